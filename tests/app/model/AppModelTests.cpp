@@ -1,0 +1,333 @@
+// Start-up, the model's own state and its setters.
+#include "app/model/AppModel.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+#include "app/delivery/APNsKeyStore.hpp"
+#include "app/delivery/RelayKeyStore.hpp"
+#include "kit/engine/Endpoint.hpp"
+#include "tests/app/model/AppModelTestbed.hpp"
+
+namespace quorvel {
+namespace {
+
+using testing::AppModelTestbed;
+using testing::settle;
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+/// A listening socket holding a loopback port.
+class PortHolder {
+public:
+    explicit PortHolder(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        held_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() { ::close(fd_); }
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+TEST(AppModelTests, FirstRunStartsWithTheDefaultsAndRunsTheStartUpInOrder) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make(false);
+
+    // Before the start-up tasks run.
+    EXPECT_EQ(model.settings(), AppSettings{});
+    EXPECT_EQ(model.controls(), DeviceControls::standard());
+    EXPECT_EQ(model.controls().volume, 0.82);
+    EXPECT_EQ(model.lastPushReport(), "No push sent yet");
+    EXPECT_EQ(model.pairingReport(), "Looking for the phone in iCloud\u2026");
+    EXPECT_EQ(model.attentiveTicks(), 36);
+    EXPECT_EQ(model.appliedPhonePrefsAt(), AppModel::distantPast);
+    EXPECT_EQ(model.hookStatus(), HookInstaller::Status::notInstalled());
+    EXPECT_FALSE(model.bannersAllowed().has_value());
+    EXPECT_EQ(model.server(), nullptr);
+    EXPECT_TRUE(bed.recorded.windowEvents.empty());
+    EXPECT_EQ(*files::readFile(model.paths().helper()), "#!/bin/sh\nexit 0\n");
+
+    settle();
+    EXPECT_EQ(model.bannersAllowed(), std::optional<bool>(true));
+    ASSERT_NE(model.server(), nullptr);
+    EXPECT_FALSE(model.serverProblem().has_value());
+    EXPECT_EQ(bed.recorded.syncCalls, (std::vector<std::string>{"ensureSubscription", "fetchChanges", "testRequests"}));
+    EXPECT_EQ(model.pairingReport(), "No phone found in iCloud yet. Open Quorvel on the phone once.");
+    EXPECT_EQ(bed.recorded.liveActivitiesMade, 1);
+    EXPECT_EQ(bed.recorded.orphanCleanUps, 1);
+    EXPECT_TRUE(model.ticker().isActive());
+    EXPECT_TRUE(model.ticker().isSingleShot());
+    EXPECT_EQ(model.ticker().interval(), 5000);
+
+    // The device window and the setup window, not the strip.
+    EXPECT_EQ(bed.recorded.windowEvents,
+              (std::vector<std::string>{"make device", "show device", "make QuorvelSetup", "show QuorvelSetup"}));
+    ASSERT_EQ(bed.recorded.hostedWindows.size(), 1u);
+    EXPECT_EQ(bed.recorded.hostedWindows[0],
+              (AppWindows::HostedWindowSpec{AppWindows::HostedWindowSpec::Content::setup, "Set up Quorvel",
+                                            "QuorvelSetup"}));
+    EXPECT_TRUE(model.deviceVisible());
+    EXPECT_FALSE(model.stripVisible());
+    EXPECT_EQ(bed.defaults->boolValue("deviceVisible"), std::optional<bool>(true));
+}
+
+TEST(AppModelTests, StoredWindowFlagsDecideWhatIsShownAtStart) {
+    struct Case {
+        const char* name;
+        std::function<void(KeyValueStore&)> store;
+        bool device;
+        bool strip;
+        bool setup;
+    };
+    const Case cases[] = {
+        {"nothing stored", [](KeyValueStore&) {}, true, false, true},
+        {"device hidden", [](KeyValueStore& d) { d.setBool("deviceVisible", false); }, false, false, true},
+        {"the word false is no Boolean", [](KeyValueStore& d) { d.setString("deviceVisible", "false"); }, true, false,
+         true},
+        {"strip shown", [](KeyValueStore& d) { d.setBool("stripVisible", true); }, true, true, true},
+        {"setup done", [](KeyValueStore& d) { d.setBool("setupShown", true); }, true, false, false},
+    };
+    for (const Case& c : cases) {
+        AppModelTestbed bed;
+        c.store(*bed.defaults);
+        AppModel& model = bed.make();
+        const auto& events = bed.recorded.windowEvents;
+        EXPECT_EQ(contains(events, "show device"), c.device) << c.name;
+        EXPECT_EQ(contains(events, "show strip"), c.strip) << c.name;
+        EXPECT_EQ(contains(events, "show QuorvelSetup"), c.setup) << c.name;
+        EXPECT_EQ(model.deviceVisible(), c.device) << c.name;
+        EXPECT_EQ(model.stripVisible(), c.strip) << c.name;
+    }
+}
+
+TEST(AppModelTests, HidingAndShowingWindowsIsRememberedAndTheDockIconShowsTheDevice) {
+    AppModelTestbed bed;
+    bed.defaults->setBool("setupShown", true);
+    AppModel& model = bed.make();
+    bed.recorded.windowEvents.clear();
+
+    model.setStripVisible(false);  // never made: nothing to hide
+    model.setDeviceVisible(false);
+    EXPECT_EQ(bed.recorded.windowEvents, (std::vector<std::string>{"hide device"}));
+    EXPECT_FALSE(model.deviceVisible());
+    EXPECT_EQ(bed.defaults->boolValue("deviceVisible"), std::optional<bool>(false));
+    EXPECT_EQ(bed.defaults->boolValue("stripVisible"), std::optional<bool>(false));
+
+    model.dockIconClicked();
+    settle();
+    EXPECT_EQ(bed.recorded.windowEvents.back(), "show device");
+    EXPECT_TRUE(model.deviceVisible());
+}
+
+TEST(AppModelTests, EndpointIsWrittenPrivatelyReusedAndRewrittenOnlyWhenItChanges) {
+    AppModelTestbed bed;
+    const std::string endpointPath = bed.appSupport() + "/endpoint.json";
+    std::uint16_t firstPort = 0;
+    std::string token;
+    {
+        AppModel& model = bed.make();
+        ASSERT_NE(model.server(), nullptr);
+        firstPort = model.server()->port();
+        const auto written = Endpoint::read(endpointPath);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->port, firstPort);
+        EXPECT_TRUE(Endpoint::isWellFormedToken(written->token));
+        token = written->token;
+        EXPECT_EQ(modeOf(endpointPath), 0600u);
+        EXPECT_EQ(modeOf(bed.appSupport()), 0700u);
+        bed.model.reset();
+    }
+
+    // The same port and token: the file is left as it is, spelling included.
+    const std::string spelled = "{ \"port\": " + std::to_string(firstPort) + ", \"token\": \"" + token + "\" }";
+    ASSERT_TRUE(files::writeFileAtomically(endpointPath, spelled));
+    bed.make();
+    EXPECT_EQ(bed.model->server()->port(), firstPort);
+    EXPECT_EQ(*files::readFile(endpointPath), spelled);
+    bed.model.reset();
+
+    // The port taken by someone else: another port, the same token, written back.
+    {
+        PortHolder holder(firstPort);
+        ASSERT_TRUE(holder.held());
+        bed.make();
+        ASSERT_NE(bed.model->server(), nullptr);
+        EXPECT_NE(bed.model->server()->port(), firstPort);
+        const auto rewritten = Endpoint::read(endpointPath);
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(rewritten->port, bed.model->server()->port());
+        EXPECT_EQ(rewritten->token, token);
+        bed.model.reset();
+    }
+
+    // An unreadable file: a new token, written.
+    ASSERT_TRUE(files::writeFileAtomically(endpointPath, "not an endpoint"));
+    bed.make();
+    const auto renewed = Endpoint::read(endpointPath);
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(renewed->token, token);
+    EXPECT_TRUE(Endpoint::isWellFormedToken(renewed->token));
+    EXPECT_FALSE(bed.model->serverProblem().has_value());
+}
+
+TEST(AppModelTests, EndpointThatCannotBeWrittenIsReportedWhileTheServerRuns) {
+    AppModelTestbed bed;
+    // A folder where the file should be.
+    ASSERT_TRUE(files::createDirectories(bed.appSupport() + "/endpoint.json"));
+    AppModel& model = bed.make();
+    ASSERT_TRUE(model.serverProblem().has_value());
+    EXPECT_EQ(model.serverProblem()->rfind("Couldn't start listening for Claude Code: ", 0), 0u)
+        << *model.serverProblem();
+    EXPECT_NE(model.server(), nullptr);
+    EXPECT_TRUE(contains(bed.log.lines("App"), "error " + *model.serverProblem()));
+}
+
+TEST(AppModelTests, AFailedHelperInstallIsLoggedAndShownAndStartUpGoesOn) {
+    AppModelTestbed bed;
+    bed.helperSource = std::nullopt;
+    AppModel& model = bed.make();
+    ASSERT_EQ(bed.recorded.errorAlerts.size(), 1u);
+    EXPECT_TRUE(contains(bed.log.lines("App"), "error Helper install failed: " + bed.recorded.errorAlerts[0]));
+    EXPECT_NE(model.server(), nullptr);
+}
+
+TEST(AppModelTests, SettingsAssignmentsAlwaysSaveAndRederiveButSignalOnlyChanges) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make();
+    testing::SignalCounter settingsChanged(model, &AppModel::settingsChanged);
+    testing::SignalCounter machineChanged(model, &AppModel::machineChanged);
+
+    ASSERT_FALSE(bed.defaults->jsonValue("appSettings").has_value());
+    model.setSettings(model.settings());
+    EXPECT_EQ(settingsChanged.count(), 0);
+    EXPECT_EQ(machineChanged.count(), 1);
+    EXPECT_TRUE(bed.defaults->jsonValue("appSettings").has_value());
+    EXPECT_TRUE(bed.recorded.dockChanges.empty());
+
+    AppSettings changed = model.settings();
+    changed.longRunMinutes = 25;
+    changed.shellMinimumSeconds = 3;
+    changed.showInDock = true;
+    model.setSettings(changed);
+    EXPECT_EQ(settingsChanged.count(), 1);
+    EXPECT_EQ(model.machine().settings.longRunAfter, 1500);
+    EXPECT_EQ(model.machine().settings.shellCommandMinimum, 3);
+    EXPECT_EQ(AppSettings::load(*bed.defaults), changed);
+
+    changed.showInDock = false;
+    model.setSettings(changed);
+    model.setSettings(changed);
+    EXPECT_EQ(bed.recorded.dockChanges, (std::vector<bool>{true, false}));
+
+    // A new start reads them back and builds the machine from them.
+    bed.model.reset();
+    AppModel& again = bed.make();
+    EXPECT_EQ(again.settings(), changed);
+    EXPECT_EQ(again.machine().settings.longRunAfter, 1500);
+}
+
+TEST(AppModelTests, ControlsAreSavedOnEveryAssignmentAndReadBackAtStart) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make();
+    testing::SignalCounter controlsChanged(model, &AppModel::controlsChanged);
+
+    model.setControls(model.controls());
+    EXPECT_EQ(controlsChanged.count(), 0);
+    EXPECT_TRUE(bed.defaults->jsonValue("deviceControls").has_value());
+
+    DeviceControls quieter{0.25, true, false, true};
+    model.setControls(quieter);
+    EXPECT_EQ(controlsChanged.count(), 1);
+    bed.model.reset();
+    EXPECT_EQ(bed.make().controls(), quieter);
+
+    // A record that doesn't decode gives the defaults whole.
+    bed.model.reset();
+    bed.defaults->setJson("deviceControls", json::parse(R"({"volume":0.1})"));
+    EXPECT_EQ(bed.make().controls(), DeviceControls::standard());
+}
+
+TEST(AppModelTests, PhoneTokenIsStoredOnEveryAssignment) {
+    AppModelTestbed bed;
+    bed.defaults->setString("phoneDeviceToken", "abc");
+    AppModel& model = bed.make();
+    EXPECT_EQ(model.phoneDeviceToken(), "abc");
+    model.setPhoneDeviceToken("def");
+    EXPECT_EQ(bed.defaults->stringValue("phoneDeviceToken"), std::optional<std::string>("def"));
+}
+
+TEST(AppModelTests, KeyStoresAreReadApartSoOneFailingNeverClearsTheOther) {
+    const APNsKeyStore::Credentials key{"KEY123", "TEAM", "-----BEGIN PRIVATE KEY-----"};
+    const RelayKeyStore::Credentials relay{*WebUrl::parse("https://relay.example/push"), "secret"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        std::optional<std::string> keyID;
+        bool relayLoaded;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"both readable", {}, "KEY123", true, {}},
+        {"relay store failing", {RelayKeyStore::service()}, "KEY123", false,
+         {"error Couldn't read the relay key from the Keychain: Keychain: broken"}},
+        {"key store failing", {APNsKeyStore::service()}, std::nullopt, true,
+         {"error Couldn't read the APNs key from the Keychain: Keychain: broken"}},
+    };
+    for (const Case& c : cases) {
+        AppModelTestbed bed;
+        for (const std::string& service : c.failing) bed.recorded.keychainFailures[service] = "broken";
+        AppModel& model = bed.make(false);
+        bed.keychain->items().replace(APNsKeyStore::service(), "default", "key", json::dump(key.encode()));
+        bed.keychain->items().replace(RelayKeyStore::service(), "default", "relay", json::dump(relay.encode()));
+        model.refreshKeys();
+        settle();
+        EXPECT_EQ(model.apnsKeyID(), c.keyID) << c.name;
+        EXPECT_EQ(model.relayURL().has_value(), c.relayLoaded) << c.name;
+        std::vector<std::string> keychainLines;
+        for (const std::string& line : bed.log.lines("App")) {
+            if (line.find("Keychain") != std::string::npos) keychainLines.push_back(line);
+        }
+        // Logged once per read: at start (empty store) nothing fails but the set-up failures.
+        ASSERT_GE(keychainLines.size(), c.lines.size()) << c.name;
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(contains(keychainLines, line)) << c.name << ": " << (keychainLines.empty() ? "" : keychainLines[0]);
+        }
+    }
+}
+
+TEST(AppModelTests, HookStatusFollowsTheAgentSettingsFileAndSignalsOnlyChanges) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make();
+    testing::SignalCounter changed(model, &AppModel::hookStatusChanged);
+    model.refreshHookStatus();
+    EXPECT_EQ(changed.count(), 0);
+
+    ASSERT_TRUE(files::createDirectories(bed.home / ".claude"));
+    ASSERT_TRUE(files::writeFileAtomically(bed.home / ".claude/settings.json", "{ broken"));
+    model.tick();
+    EXPECT_EQ(model.hookStatus().kind, HookInstaller::Status::Kind::problem);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+}  // namespace
+}  // namespace quorvel
