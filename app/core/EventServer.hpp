@@ -3,12 +3,16 @@
 // request per connection on a thread of its own, answers it, and hands every accepted event
 // to the caller's thread through the dispatcher the caller supplies. It knows nothing of
 // sessions; it runs until it is stopped or destroyed. A connection costs memory for what it
-// has sent, and at most `maxConnections` are held at once.
+// has sent, and at most `maxConnections` are held at once: a new one beyond them takes the
+// place of the one that has been quiet longest, so idle clients never lock a helper out.
+// Accepted events wait for the caller's thread in a queue of at most `maxWaitingEvents`;
+// past it a request is answered 503 and the helper spools its event instead.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/engine/HookEvent.hpp"
 #include "platform/Expected.hpp"
@@ -20,7 +24,10 @@ public:
     /// Called once for every accepted event.
     using EventHandler = std::function<void(HookEvent)>;
     /// Runs a piece of work on the caller's chosen thread (the app posts it to its main
-    /// thread). Without one, events are handed over on the server's own thread.
+    /// thread). Without one, events are handed over on the server's own thread. Each piece
+    /// hands over waiting events for at most `handOverSliceSeconds` and dispatches another
+    /// piece for the rest, so the caller's thread stays free for its other work (a
+    /// termination signal among it) however many events wait.
     using Dispatcher = std::function<void(std::function<void()>)>;
 
     /// Why the server could not listen: the failure of the last port it tried.
@@ -35,8 +42,12 @@ public:
     static constexpr std::size_t readChunkBytes = 65536;
     /// The only path that takes events.
     static constexpr std::string_view eventsPath = "/v1/events";
-    /// Connections held at once; one beyond it is closed as soon as it is accepted.
+    /// Connections held at once; one beyond it closes the one that has been quiet longest.
     static constexpr std::size_t maxConnections = 512;
+    /// Accepted events waiting for the caller's thread; a request beyond them gets 503.
+    static constexpr std::size_t maxWaitingEvents = 10000;
+    /// The longest one dispatched piece of work hands events over, in seconds.
+    static constexpr double handOverSliceSeconds = 0.05;
 
     /// Listens on `preferredPort` when it is free, else on a port the system picks. Every
     /// request must carry `token` as its bearer token.
@@ -52,9 +63,14 @@ public:
     std::uint16_t port() const;
 
     /// Stops accepting and ends the server's thread. When it returns, every event it answered
-    /// 202 has been handed to the dispatcher (or the handler), and none follows. Idempotent;
-    /// the destructor stops too. Not from the server's own thread (the event handler).
+    /// 202 has been handed to the handler or waits for `takeWaitingEvents`, and none follows.
+    /// Idempotent; the destructor stops too. Not from the server's own thread (the event
+    /// handler).
     void stop();
+
+    /// The accepted events not yet handed over, in arrival order; they will never be handed
+    /// over now. Meant for after `stop`, so the caller can keep them elsewhere. Any thread.
+    std::vector<HookEvent> takeWaitingEvents();
 
 private:
     struct Impl;
