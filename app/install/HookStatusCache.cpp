@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
+#include <utility>
 
 #include "platform/files/FileOperations.hpp"
 
@@ -11,15 +11,14 @@ namespace quorvel {
 namespace {
 
 /// Changed so lately that a write in the same clock tick could still leave the same times.
-bool isRecent(const files::FileIdentity& identity) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t nowNanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+bool isRecent(const files::FileIdentity& identity, Instant now) {
     const std::int64_t latest = std::max(identity.modifiedNanoseconds, identity.changedNanoseconds);
-    return nowNanoseconds - latest < 1'000'000'000;
+    return now.unixSeconds() - static_cast<double>(latest) / 1e9 < 1.0;
 }
 
 }  // namespace
+
+HookStatusCache::HookStatusCache(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 
 HookInstaller::Status HookStatusCache::status(const HookInstaller& installer) {
     Key key;
@@ -29,7 +28,7 @@ HookInstaller::Status HookStatusCache::status(const HookInstaller& installer) {
     status_ = installer.status();
     ++reads_;
     // Taken before the read: a change during it makes the next call read again.
-    if (key.identity && isRecent(*key.identity)) {
+    if (key.identity && isRecent(*key.identity, clock_->now())) {
         key_.reset();
     } else {
         key_ = std::move(key);

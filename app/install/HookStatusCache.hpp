@@ -5,16 +5,21 @@
 // read again on the next call too: file times are only as fine as the system's clock tick,
 // and a write within the same tick leaves them as they were. One owner, one thread.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/install/HookInstaller.hpp"
 #include "platform/files/FileIdentity.hpp"
+#include "platform/time/Instant.hpp"
 
 namespace quorvel {
 
 class HookStatusCache {
 public:
+    /// `clock` tells how lately the file changed.
+    explicit HookStatusCache(std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+
     /// `installer.status()`, or the status last read when the file is as it was then.
     HookInstaller::Status status(const HookInstaller& installer);
 
@@ -27,6 +32,7 @@ private:
         std::optional<files::FileIdentity> identity;
         bool operator==(const Key&) const = default;
     };
+    std::shared_ptr<const Clock> clock_;
     std::optional<Key> key_;
     HookInstaller::Status status_;
     std::size_t reads_ = 0;
