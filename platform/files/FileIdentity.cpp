@@ -40,17 +40,10 @@ Expected<IdentifiedFile, FileError> readWithIdentity(const std::string& path) {
     // Taken before the first byte: a write during the read leaves a later identity that
     // differs from this one.
     file.identity = FileIdentity::of(status);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return fileFailure(code, path);
-        }
-        if (count == 0) break;
-        file.bytes.append(buffer, static_cast<std::size_t>(count));
+    if (!readToEnd(fd, file.bytes)) {
+        const int code = errno;
+        ::close(fd);
+        return fileFailure(code, path);
     }
     ::close(fd);
     return file;

@@ -52,8 +52,8 @@ void HooksPart::setHooks(bool recording) {
     // failed at start (a full disk) is tried again; one that is whole is left as it is.
     if (services_.helperInstaller.source()) {
         if (auto helper = services_.helperInstaller.installHelper(services_.paths.helper()); !helper) {
-            finishHookChange("Couldn't put the hook helper in place (" + helper.error().message() +
-                             "), so Quorvel didn't turn on the hooks.");
+            finishHookChange("Quorvel didn't turn on the hooks: the hook helper they run couldn't be put in place. " +
+                             helper.error().message());
             return;
         }
     }

@@ -54,12 +54,14 @@ TEST(AppHookSettingsTest, AHelperThatCantBePutInPlaceLeavesTheSettingsFileAsItWa
         const QuorvelPaths paths(home.path());
         test.block(paths);
         fs::create_directories(home / ".claude");
-        if (test.existing) ASSERT_TRUE(files::writeFileAtomically(paths.claudeSettings(), test.existing));
+        if (test.existing) {
+            ASSERT_TRUE(files::writeFileAtomically(paths.claudeSettings(), test.existing));
+        }
 
         const std::string log = hooksOnThatFails(home.path());
         EXPECT_TRUE(has(log, "Helper install failed: ")) << test.name << "\n" << log;
-        EXPECT_TRUE(has(log, "Hook change failed: Couldn't put the hook helper in place (")) << test.name << "\n" << log;
-        EXPECT_TRUE(has(log, "so Quorvel didn't turn on the hooks.")) << test.name;
+        EXPECT_TRUE(has(log, "Hook change failed: Quorvel didn't turn on the hooks: the hook helper they run couldn't be "
+                             "put in place. ")) << test.name << "\n" << log;
         EXPECT_FALSE(has(log, "Installed hooks")) << test.name;
         if (test.existing) {
             EXPECT_EQ(testing::fileText(paths.claudeSettings()), test.existing) << test.name;
