@@ -4,8 +4,13 @@
 // can't be understood, write nothing when nothing changes, keep a dated backup, write a
 // temporary file beside it with the same permissions, make sure nobody changed the file in the
 // meantime, replace it with one rename, read it back, and put the backup back if the check
-// fails. A missing file is created 0600, and its folder, when that is missing too, 0700; an
-// existing folder or file is never replaced or re-moded. Holds no state between calls.
+// fails. The agent rewrites the file whenever the user changes a setting, so "nobody changed
+// it" is the file's identity as read (device, inode, size, times) still holding right before
+// the rename and in the rename itself, and the backup goes back only over the app's own
+// write: another program's content is never thrown away. A missing file is created 0600, and
+// its folder, when that is missing too, 0700; an existing folder or file is never replaced or
+// re-moded. Hooks are turned on only for a helper that is installed and whose path the
+// agent's UTF-8 file can name. Holds no state between calls.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +21,7 @@
 #include "kit/hooks/HookSettingsEditor.hpp"
 #include "kit/hooks/JSONValue.hpp"
 #include "platform/Expected.hpp"
+#include "platform/files/FileIdentity.hpp"
 #include "platform/logging/Logger.hpp"
 #include "platform/time/Instant.hpp"
 
@@ -60,6 +66,9 @@ public:
         std::optional<std::string> bytes;
     };
 
+    /// The steps of an edit, in order, each reported once done (see `onStep`).
+    enum class EditStep { read, backedUp, temporaryWritten, checked, replaced };
+
     using Transform = std::function<Expected<JSONValue, HookSettingsEditor::EditError>(const JSONValue&)>;
 
     /// `clock` dates the backups.
@@ -67,7 +76,9 @@ public:
 
     Expected<Settings, InstallError> readSettings() const;
 
-    /// Turns the hooks on, passing "--capture" to the helper when `recording`.
+    /// Turns the hooks on, passing "--capture" to the helper when `recording`. Refused, with
+    /// nothing written, when the helper at `paths.helper()` isn't an executable, non-empty file
+    /// or its path isn't valid UTF-8.
     Expected<void, Failure> installHooks(bool recording) const;
     /// Turns the hooks off, leaving every other entry as it was.
     Expected<void, Failure> removeHooks() const;
@@ -79,13 +90,24 @@ public:
 
     QuorvelPaths paths;
     Logger logger;
+    /// Called on the calling thread as each step of an edit is done; where tests have another
+    /// program write the file at a chosen moment. Empty in the app.
+    std::function<void(EditStep)> onStep;
 
 private:
     struct ReadResult {
         std::string location;  ///< symbolic links resolved
         Settings settings;
+        std::optional<files::FileIdentity> identity;  ///< absent when there was no file
     };
     Expected<ReadResult, InstallError> read() const;
+    /// The read-back after the rename; `ours` is the file the edit renamed in.
+    Expected<void, Failure> checkWritten(const std::string& location, const std::string& newBytes,
+                                         const JSONValue& transformed, const files::FileIdentity& ours,
+                                         const std::optional<std::string>& backup) const;
+    void reach(EditStep step) const {
+        if (onStep) onStep(step);
+    }
 
     std::shared_ptr<const Clock> clock_;
 };

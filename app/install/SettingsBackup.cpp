@@ -32,20 +32,26 @@ std::string SettingsBackup::temporaryFileName(std::string_view settingsName) {
     return "." + std::string(settingsName) + ".quorvel-" + random::makeUuidString();
 }
 
-Expected<void, files::FileError> SettingsBackup::restore(const std::string& backup, const std::string& target) {
+Expected<files::ReplaceOutcome, files::FileError> SettingsBackup::restore(
+    const std::string& backup, const std::string& target, const std::optional<files::FileIdentity>& onlyOver) {
     std::string temporary;
     try {
         temporary = files::joinPath(files::parentPath(target), temporaryFileName(files::fileName(target)));
     } catch (const std::exception&) {
         return unexpected(files::fileErrorFromErrno(EIO, target));
     }
-    if (auto copied = files::copyFile(backup, temporary); !copied) return copied;
+    if (auto copied = files::copyFile(backup, temporary); !copied) return unexpected(copied.error());
+    if (onlyOver) {
+        const auto replaced = files::replaceIfUnchanged(temporary, target, onlyOver);
+        if (!replaced || *replaced == files::ReplaceOutcome::changed) ::unlink(temporary.c_str());
+        return replaced;
+    }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
         return unexpected(files::fileErrorFromErrno(code, target));
     }
-    return {};
+    return files::ReplaceOutcome::replaced;
 }
 
 }  // namespace quorvel

@@ -19,6 +19,19 @@ int openRetrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+bool readToEnd(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (count == 0) return true;
+        into.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -17,6 +17,10 @@ Unexpected<FileError> fileFailure(int code, std::string path);
 /// open(2), tried again while a signal interrupts it; -1 with errno set on failure.
 int openRetrying(const char* path, int flags, mode_t mode = 0);
 
+/// Reads from `fd` to its end, appending to `into`, going on after interruptions; false with
+/// errno set on failure.
+bool readToEnd(int fd, std::string& into);
+
 /// Writes all of `bytes`, going on after short writes and interruptions; false with errno set
 /// on failure.
 bool writeAll(int fd, std::string_view bytes);

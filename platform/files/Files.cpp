@@ -39,17 +39,10 @@ Expected<std::string, FileError> readFile(const std::string& path) {
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fileFailure(errno, path);
     std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return fileFailure(code, path);
-        }
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
+    if (!readToEnd(fd, contents)) {
+        const int code = errno;
+        ::close(fd);
+        return fileFailure(code, path);
     }
     ::close(fd);
     return contents;

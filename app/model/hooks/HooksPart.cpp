@@ -30,7 +30,7 @@ void HooksPart::installHelper() {
 }
 
 void HooksPart::refreshHookStatus() {
-    assignTracked(*this, hookStatus_, HookInstaller(services_.paths).status(), &HooksPart::hookStatusChanged);
+    assignTracked(*this, hookStatus_, statusCache_.status(HookInstaller(services_.paths)), &HooksPart::hookStatusChanged);
 }
 
 void HooksPart::requestBannerPermission() {
@@ -48,6 +48,15 @@ void HooksPart::installHooks() { setHooks(false); }
 void HooksPart::installHooksRecording() { setHooks(true); }
 
 void HooksPart::setHooks(bool recording) {
+    // Entries naming a helper that isn't there make every hook fail in the agent. A copy that
+    // failed at start (a full disk) is tried again; one that is whole is left as it is.
+    if (services_.helperInstaller.source()) {
+        if (auto helper = services_.helperInstaller.installHelper(services_.paths.helper()); !helper) {
+            finishHookChange("Quorvel didn't turn on the hooks: the hook helper they run couldn't be put in place. " +
+                             helper.error().message());
+            return;
+        }
+    }
     const auto installed = HookInstaller(services_.paths).installHooks(recording);
     finishHookChange(installed ? std::nullopt : std::optional<std::string>(installed.error().message()));
 }

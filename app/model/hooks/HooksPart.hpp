@@ -17,6 +17,7 @@
 #include "app/install/AppLauncherEntry.hpp"
 #include "app/install/HelperInstaller.hpp"
 #include "app/install/HookInstaller.hpp"
+#include "app/install/HookStatusCache.hpp"
 #include "app/model/ModelHops.hpp"
 #include "platform/threads/WorkQueue.hpp"
 #include "kit/engine/QuorvelPaths.hpp"
@@ -55,14 +56,17 @@ public:
     /// launcher entry through which it starts this copy of the app, and has a switched-on
     /// launch at login start this copy (failures of these two logged).
     void installHelper();
-    /// Re-reads whether the agent's settings file holds the hooks.
+    /// Re-reads whether the agent's settings file holds the hooks, when the file has changed
+    /// since it was last read.
     void refreshHookStatus();
     /// Asks for permission to show banners, then whether they can appear.
     void requestBannerPermission();
     /// Asks the desktop whether banners can appear.
     void checkBannersAllowed();
 
-    /// Turns the agent's hooks on.
+    /// Turns the agent's hooks on, once the helper they name is in place (copied again when
+    /// the copy made at start failed or differs); otherwise the failure is logged and shown,
+    /// and the settings file stays as it was.
     void installHooks();
     /// Turns the agent's hooks on in recording mode (the helper keeps each payload).
     void installHooksRecording();
@@ -97,6 +101,7 @@ private:
     const ModelHops& hops_;
     Logger logger_;
 
+    HookStatusCache statusCache_;
     HookInstaller::Status hookStatus_ = HookInstaller::Status::notInstalled();
     LaunchAtLogin::Status launchAtLogin_ = LaunchAtLogin::Status::notRegistered;
     std::optional<bool> bannersAllowed_;

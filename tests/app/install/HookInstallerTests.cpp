@@ -16,7 +16,11 @@ class HookInstallerTest : public ::testing::Test {
 protected:
     HookInstallerTest()
         : installer(QuorvelPaths(home.path()),
-                    std::make_shared<SteppingClock>(Instant::fromUnixSeconds(1700000000.25))) {}
+                    std::make_shared<SteppingClock>(Instant::fromUnixSeconds(1700000000.25))) {
+        // Hooks go on only for a helper that is there to run.
+        writeText(installer.paths.helper(), "#!/bin/sh\nexit 0\n");
+        fs::permissions(installer.paths.helper(), static_cast<fs::perms>(0755));
+    }
 
     std::string settings() const { return home / ".claude/settings.json"; }
     std::string claudeFolder() const { return home / ".claude"; }
@@ -90,7 +94,7 @@ TEST_F(HookInstallerTest, AFolderThatIsThereKeepsItsMode) {
 TEST_F(HookInstallerTest, AFolderThatCantBeMadeStopsTheEdit) {
     // The home itself is missing: only the settings file's own folder is ever made.
     const HookInstaller homeless(QuorvelPaths(home / "gone"));
-    EXPECT_EQ(messageOf(homeless.installHooks(false)),
+    EXPECT_EQ(messageOf(homeless.removeHooks()),
               "Couldn't create the folder " + home / "gone/.claude" + " (No such file or directory), so nothing was "
               "changed.");
     EXPECT_FALSE(fs::exists(home / "gone"));
@@ -306,13 +310,16 @@ TEST_F(HookInstallerTest, FileThatDoesNotCheckOutIsRestoredFromTheBackup) {
               std::string::npos);
 }
 
-TEST_F(HookInstallerTest, NewFileThatDoesNotCheckOutStays) {
+TEST_F(HookInstallerTest, NewFileThatDoesNotCheckOutIsRemovedWithoutTalkOfABackup) {
     fs::create_directories(claudeFolder());
     const auto result = installer.editSettingsFile([](const JSONValue&) -> Expected<JSONValue, HookSettingsEditor::EditError> {
         return JSONValue::number("01");
     });
-    EXPECT_EQ(messageOf(result), "The settings file didn't check out after writing, so Quorvel put the backup back.");
-    EXPECT_EQ(readText(settings()), "01\n");
+    // There was no file and no backup: none is left, and no restore is claimed.
+    EXPECT_EQ(messageOf(result), "The settings file didn't check out after writing, so Quorvel removed it again.");
+    EXPECT_FALSE(fs::exists(settings()));
+    EXPECT_TRUE(backups(claudeFolder()).empty());
+    EXPECT_TRUE(temporaries(claudeFolder()).empty());
 }
 
 TEST_F(HookInstallerTest, BackupNameInUseStopsTheEdit) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "app/model/hooks/HooksPart.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
@@ -146,6 +147,30 @@ TEST(HooksPartTests, ARefusedChangeKeepsTheStatusAndShowsItsTextOnceTheChangeIsO
     EXPECT_EQ(hooks.bed.recorded.errorAlerts, Lines{"The app bundle is missing quorvel-hook. Rebuild the app."});
     EXPECT_EQ(part.hookStatus(), HookInstaller::Status::installed(false));
     EXPECT_EQ(hooks.takeSignals(), Lines{});
+}
+
+TEST(HooksPartTests, HooksGoOnOnlyOnceTheHelperTheyNameIsInPlace) {
+    HooksBed hooks;
+    ASSERT_TRUE(files::createDirectories(hooks.bed.home / ".claude"));
+    const std::string helper = hooks.services.paths.helper();
+    // The copy made at start failed: something stands where the helper goes.
+    ASSERT_TRUE(files::createDirectories(helper));
+    HooksPart& part = hooks.make();
+    part.installHooks();
+    settle();
+    ASSERT_EQ(hooks.bed.recorded.errorAlerts.size(), 1u);
+    const std::string refused = hooks.bed.recorded.errorAlerts[0];
+    EXPECT_EQ(refused.rfind("Quorvel didn't turn on the hooks: the hook helper they run couldn't be put in place. ", 0), 0u)
+        << refused;
+    EXPECT_TRUE(hooks.logged("error Hook change failed: " + refused));
+    EXPECT_FALSE(std::filesystem::exists(hooks.settingsPath()));
+    EXPECT_EQ(part.hookStatus(), HookInstaller::Status::notInstalled());
+
+    // Once the way is clear, turning hooks on copies the helper first.
+    ASSERT_TRUE(std::filesystem::remove(helper));
+    part.installHooks();
+    EXPECT_EQ(::access(helper.c_str(), X_OK), 0);
+    EXPECT_EQ(part.hookStatus(), HookInstaller::Status::installed(false));
 }
 
 TEST(HooksPartTests, TheLoginItemIsReadAtTheStartAndAfterEveryChangeThatFails) {
