@@ -65,11 +65,12 @@ Expected<HookInstaller::Settings, HookInstaller::InstallError> HookInstaller::re
     return std::move(result->settings);
 }
 
-Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recording) const {
+Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recording,
+                                                                  const std::optional<AgentVersion>& agent) const {
     const std::string helperPath = paths.helper();
     const std::vector<std::string> arguments = recording ? std::vector<std::string>{"--capture"} : std::vector<std::string>{};
     auto result = editSettingsFile([&](const JSONValue& tree) {
-        return HookSettingsEditor::install(tree, helperPath, arguments);
+        return HookSettingsEditor::install(tree, helperPath, arguments, agent);
     });
     if (result) logger.info(std::string("Installed hooks (recording: ") + (recording ? "true" : "false") + ")");
     return result;

@@ -101,6 +101,11 @@ std::vector<Effect> StateMachine::handle(const HookEvent& event) {
 
 std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event, Instant now) const {
     const HookEventKind kind = event.kind();
+    // An agent that reports every Escape, also at an idle prompt: with nothing to stop, the
+    // session is left exactly as it was (a done row keeps its time on the list).
+    const bool inProgress = session.state.isBusy() || session.state.is(SessionState::Kind::needsYou) ||
+                            session.waitingOnBackgroundSince.has_value();
+    if (kind == HookEventKind::interrupt && !inProgress) return {};
     session.lastEventAt = now;
     if (!session.termProgram) session.termProgram = event.termProgram;
     if (event.cwd) session.cwd = event.cwd;
@@ -192,6 +197,16 @@ std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event
         }
         session.unrecoveredFailure.reset();
         resumeAfterNeedsYou(session);
+        return {};
+    }
+
+    if (kind == HookEventKind::interrupt) {
+        // The user stopped the run at the terminal (Escape, or a dialog denied): the agent waits
+        // at its prompt with neither Stop nor failure to follow. The user saw it end, so no
+        // alert and no finished row; the run's title stays as the last run's, and the next
+        // prompt starts a run of its own.
+        session.state = SessionState::idle();
+        session.waitingOnBackgroundSince.reset();
         return {};
     }
 
