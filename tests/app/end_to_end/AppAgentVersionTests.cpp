@@ -16,6 +16,7 @@
 #include "tests/support/AppProcess.hpp"
 #include "tests/support/StandInAgent.hpp"
 #include "tests/support/TemporaryFolder.hpp"
+#include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
 namespace {
@@ -25,13 +26,8 @@ using testing::TemporaryFolder;
 
 const std::string appPath = QUORVEL_APP;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+    return testing::waitFor(condition, limit);
 }
 
 class AppAgentVersionTest : public ::testing::Test {
