@@ -103,7 +103,8 @@ Expected<HookInstaller::Settings, HookInstaller::InstallError> HookInstaller::re
     return std::move(result->settings);
 }
 
-Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recording) const {
+Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recording,
+                                                                  const std::optional<AgentVersion>& agent) const {
     const std::string helperPath = paths.helper();
     const std::vector<std::string> arguments = recording ? std::vector<std::string>{"--capture"} : std::vector<std::string>{};
     // The agent reads its settings as UTF-8: a path with another byte can't be named there,
@@ -118,7 +119,7 @@ Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recordin
                                          "), so Quorvel didn't turn on the hooks."));
     }
     auto result = editSettingsFile([&](const JSONValue& tree) {
-        return HookSettingsEditor::install(tree, helperPath, arguments);
+        return HookSettingsEditor::install(tree, helperPath, arguments, agent);
     });
     if (result) logger.info(std::string("Installed hooks (recording: ") + (recording ? "true" : "false") + ")");
     return result;

@@ -76,10 +76,11 @@ public:
 
     Expected<Settings, InstallError> readSettings() const;
 
-    /// Turns the hooks on, passing "--capture" to the helper when `recording`. Refused, with
-    /// nothing written, when the helper at `paths.helper()` isn't an executable, non-empty file
-    /// or its path isn't valid UTF-8.
-    Expected<void, Failure> installHooks(bool recording) const;
+    /// Turns the hooks on, passing "--capture" to the helper when `recording`, with the events
+    /// `agent` knows (as `HookSettingsEditor::hooks`). Refused, with nothing written, when the
+    /// helper at `paths.helper()` isn't an executable, non-empty file or its path isn't valid
+    /// UTF-8.
+    Expected<void, Failure> installHooks(bool recording, const std::optional<AgentVersion>& agent = std::nullopt) const;
     /// Turns the hooks off, leaving every other entry as it was.
     Expected<void, Failure> removeHooks() const;
     /// The edit pipeline around one transform of the tree.

@@ -98,6 +98,7 @@ void AppModel::setSettings(AppSettings settings) {
 
 void AppModel::start() {
     hooks_->requestBannerPermission();
+    hooks_->followAgentVersion();
 
     sessions_->startServer();
     sessions_->drainSpool();

@@ -13,18 +13,6 @@ namespace {
 
 constexpr std::string_view defaultNeedsYouMessage = "Claude needs you";
 
-Alert alertFor(const Session& session, Alert::Kind kind, Instant now) {
-    Alert alert;
-    alert.kind = kind;
-    alert.sessionID = session.id;
-    alert.headline = CopyBook::headline(session.state);
-    alert.detail = CopyBook::detail(session.state, now, session.project());
-    alert.project = session.project();
-    if (session.run) alert.runTitle = session.run->title;
-    if (const auto* done = session.state.as<SessionState::Done>()) alert.duration = done->duration;
-    return alert;
-}
-
 FinishedRun finishedFor(const Session& session, Instant now, FinishedRun::Chip chip, std::string title,
                         std::optional<double> duration, bool ok, std::optional<std::string> log = std::nullopt) {
     FinishedRun run;
@@ -41,18 +29,21 @@ FinishedRun finishedFor(const Session& session, Instant now, FinishedRun::Chip c
     return run;
 }
 
+}  // namespace
+
 std::string runTitleOf(const Session& session) { return session.run ? session.run->title : std::string(); }
 
-// Instants ordered with NaN below everything, so a bad receive time cannot break the sort.
-bool isLater(Instant first, Instant second) {
-    const double a = first.unixSeconds();
-    const double b = second.unixSeconds();
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a > b;
+Alert StateMachine::alertFor(const Session& session, Alert::Kind kind, Instant now) {
+    Alert alert;
+    alert.kind = kind;
+    alert.sessionID = session.id;
+    alert.headline = CopyBook::headline(session.state);
+    alert.detail = CopyBook::detail(session.state, now, session.project());
+    alert.project = session.project();
+    if (session.run) alert.runTitle = session.run->title;
+    if (const auto* done = session.state.as<SessionState::Done>()) alert.duration = done->duration;
+    return alert;
 }
-
-}  // namespace
 
 bool isNeedsYouNotificationType(std::string_view type) {
     static const std::array<std::string_view, 4> types{"permission_prompt", "elicitation_dialog",
@@ -64,19 +55,6 @@ void resumeAfterNeedsYou(Session& session) {
     if (session.state.is(SessionState::Kind::needsYou) && session.run) {
         session.state = SessionState::running(*session.run);
     }
-}
-
-int StateMachine::tier(const SessionState& state) {
-    switch (state.kind()) {
-        case SessionState::Kind::needsYou: return 5;
-        case SessionState::Kind::broke:
-        case SessionState::Kind::crashed: return 4;
-        case SessionState::Kind::done: return 3;
-        case SessionState::Kind::running:
-        case SessionState::Kind::longRun: return 2;
-        case SessionState::Kind::idle: return 1;
-    }
-    return 1;
 }
 
 std::vector<Effect> StateMachine::handle(const HookEvent& event) {
@@ -121,34 +99,13 @@ std::vector<Effect> StateMachine::handle(const HookEvent& event) {
     return effects;
 }
 
-StateMachine::ClockStarts StateMachine::ClockStarts::of(const Session& session) {
-    return {session.run ? std::optional(session.run->startedAt) : std::nullopt, session.waitingOnBackgroundSince};
-}
-
-void StateMachine::markClocks(const Session& session, const ClockStarts& before) {
-    AsleepMarks& marks = asleepMarks_[session.id];
-    marks.atLastEvent = asleepSeconds_;
-    const ClockStarts after = ClockStarts::of(session);
-    if (after.run != before.run) marks.atRunStart = asleepSeconds_;
-    if (after.wait != before.wait) marks.atWaitStart = asleepSeconds_;
-}
-
-void StateMachine::countTimeAsleep(double seconds) {
-    if (std::isfinite(seconds) && seconds > 0) asleepSeconds_ += seconds;
-}
-
-double StateMachine::awakeSeconds(Instant now, Instant since, double asleepMark) const {
-    return now.secondsSince(since) - (asleepSeconds_ - asleepMark);
-}
-
-void StateMachine::forgetEndedSessions(Instant now) {
-    std::erase_if(endedSessions, [now](const auto& entry) {
-        return now.secondsSince(entry.second.endedAt) >= endedSessionGrace;
-    });
-}
-
 std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event, Instant now) const {
     const HookEventKind kind = event.kind();
+    // An agent that reports every Escape, also at an idle prompt: with nothing to stop, the
+    // session is left exactly as it was (a done row keeps its time on the list).
+    const bool inProgress = session.state.isBusy() || session.state.is(SessionState::Kind::needsYou) ||
+                            session.waitingOnBackgroundSince.has_value();
+    if (kind == HookEventKind::interrupt && !inProgress) return {};
     session.lastEventAt = now;
     if (!session.termProgram) session.termProgram = event.termProgram;
     if (event.cwd) session.cwd = event.cwd;
@@ -243,6 +200,16 @@ std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event
         return {};
     }
 
+    if (kind == HookEventKind::interrupt) {
+        // The user stopped the run at the terminal (Escape, or a dialog denied): the agent waits
+        // at its prompt with neither Stop nor failure to follow. The user saw it end, so no
+        // alert and no finished row; the run's title stays as the last run's, and the next
+        // prompt starts a run of its own.
+        session.state = SessionState::idle();
+        session.waitingOnBackgroundSince.reset();
+        return {};
+    }
+
     return {};
 }
 
@@ -272,149 +239,6 @@ std::vector<Effect> StateMachine::finish(Session& session, Instant now,
     session.state = SessionState::done(title, duration, note);
     return {Effect::alert(alertFor(session, Alert::Kind::done, now)),
             Effect::finished(finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session), duration, true))};
-}
-
-std::vector<Effect> StateMachine::tick(Instant now, bool* changedSessions) {
-    forgetEndedSessions(now);
-    std::vector<std::string> ids;
-    ids.reserve(sessions.size());
-    for (const auto& entry : sessions) ids.push_back(entry.first);
-    std::sort(ids.begin(), ids.end());
-
-    std::vector<Effect> effects;
-    bool changed = false;
-    for (const std::string& id : ids) {
-        Session& session = sessions.at(id);
-        const ActivityKey before = activityKeyOf(session);
-        changed = step(session, now, effects) || changed;
-        reorder(before, session);
-    }
-    if (changedSessions) *changedSessions = changed;
-    return effects;
-}
-
-bool StateMachine::step(Session& session, Instant now, std::vector<Effect>& effects) const {
-    const auto found = asleepMarks_.find(session.id);
-    const AsleepMarks marks = found == asleepMarks_.end() ? AsleepMarks{} : found->second;
-    if (session.waitingOnBackgroundSince) {
-        if (awakeSeconds(now, *session.waitingOnBackgroundSince, marks.atWaitStart) >=
-            settings.backgroundSafetyNetAfter) {
-            session.waitingOnBackgroundSince.reset();
-            auto finished = finish(session, now, std::string(CopyBook::backgroundNote));
-            effects.insert(effects.end(), std::make_move_iterator(finished.begin()),
-                           std::make_move_iterator(finished.end()));
-            return true;
-        }
-        return false;  // a younger wait blocks the stale and long-run rules
-    }
-    if (session.state.isBusy() && awakeSeconds(now, session.lastEventAt, marks.atLastEvent) >= settings.staleAfter) {
-        session.state = SessionState::idle();
-        return true;
-    }
-    if (const auto* running = session.state.as<SessionState::Running>();
-        running && awakeSeconds(now, running->run.startedAt, marks.atRunStart) >= settings.longRunAfter) {
-        session.state = SessionState::longRun(running->run);
-        effects.push_back(Effect::alert(alertFor(session, Alert::Kind::longRun, now)));
-        return true;
-    }
-    return false;
-}
-
-bool StateMachine::hasBusySession() const {
-    return std::any_of(sessions.begin(), sessions.end(),
-                       [](const auto& entry) { return entry.second.state.isBusy(); });
-}
-
-void StateMachine::dismiss(std::string_view id) {
-    auto found = sessions.find(std::string(id));
-    if (found == sessions.end()) return;
-    Session& session = found->second;
-    if (session.state.isBusy() || session.state.is(SessionState::Kind::idle)) return;
-    const ActivityKey before = activityKeyOf(session);
-    session.state = SessionState::idle();
-    reorder(before, session);
-}
-
-std::optional<Session> StateMachine::focusSession() const {
-    const Session* best = nullptr;
-    for (const auto& entry : sessions) {
-        const Session& candidate = entry.second;
-        if (best == nullptr) {
-            best = &candidate;
-            continue;
-        }
-        const int candidateTier = tier(candidate.state);
-        const int bestTier = tier(best->state);
-        if (candidateTier > bestTier || (candidateTier == bestTier && isLater(candidate.lastEventAt, best->lastEventAt))) {
-            best = &candidate;
-        }
-    }
-    if (best == nullptr) return std::nullopt;
-    return *best;
-}
-
-namespace {
-
-/// Whether `session` has a row in the RUNNING list at `now`.
-bool hasRunningRow(const Session& session, Instant now, double doneLingers) {
-    if (session.state.is(SessionState::Kind::idle)) return false;
-    return !session.state.is(SessionState::Kind::done) || now.secondsSince(session.lastEventAt) < doneLingers;
-}
-
-}  // namespace
-
-std::size_t StateMachine::runningRowCount(Instant now) const {
-    std::size_t count = 0;
-    for (const auto& entry : sessions) count += hasRunningRow(entry.second, now, settings.doneLingers) ? 1 : 0;
-    return count;
-}
-
-std::vector<RunningRow> StateMachine::runningRows(Instant now, std::size_t limit) const {
-    const std::optional<Session> featured = focusSession();
-    const std::optional<std::string> featuredID = featured ? std::optional<std::string>(featured->id) : std::nullopt;
-
-    // Each kept session with its place in the table, which breaks the remaining ties as a
-    // stable sort would.
-    std::vector<std::pair<const Session*, std::size_t>> kept;
-    for (const auto& entry : sessions) {
-        if (hasRunningRow(entry.second, now, settings.doneLingers)) kept.emplace_back(&entry.second, kept.size());
-    }
-
-    const auto before = [&](const std::pair<const Session*, std::size_t>& left,
-                            const std::pair<const Session*, std::size_t>& right) {
-        const Session* a = left.first;
-        const Session* b = right.first;
-        const bool aFeatured = featuredID && a->id == *featuredID;
-        const bool bFeatured = featuredID && b->id == *featuredID;
-        if (aFeatured != bFeatured) return aFeatured;
-        const int aTier = tier(a->state);
-        const int bTier = tier(b->state);
-        if (aTier != bTier) return aTier > bTier;
-        if (isLater(a->lastEventAt, b->lastEventAt)) return true;
-        if (isLater(b->lastEventAt, a->lastEventAt)) return false;
-        return left.second < right.second;
-    };
-    if (kept.size() > limit) {
-        std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(limit), kept.end(), before);
-        kept.resize(limit);
-    } else {
-        std::sort(kept.begin(), kept.end(), before);
-    }
-
-    std::vector<RunningRow> rows;
-    rows.reserve(kept.size());
-    for (const auto& [session, place] : kept) {
-        RunningRow row;
-        row.id = session->id;
-        row.project = session->project();
-        row.title = runTitleOf(*session);
-        row.state = session->state;
-        row.startedAt = session->run ? session->run->startedAt : session->lastEventAt;
-        if (const auto* done = session->state.as<SessionState::Done>()) row.duration = done->duration;
-        row.onScreen = featuredID && session->id == *featuredID;
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 }  // namespace quorvel

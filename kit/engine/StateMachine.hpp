@@ -131,6 +131,8 @@ private:
     /// Builds `activity_` again from the table (after the table was changed from outside).
     void rebuildActivity();
 
+    /// The alert for `session`'s new state.
+    static Alert alertFor(const Session& session, Alert::Kind kind, Instant now);
     /// The event's changes to an existing `session` and their effects (everything after
     /// finding or making the session).
     std::vector<Effect> apply(Session& session, const HookEvent& event, Instant now) const;
@@ -172,6 +174,9 @@ private:
 
 /// The notification types that mean the agent waits for the user.
 bool isNeedsYouNotificationType(std::string_view type);
+
+/// The title of the session's current or last run; empty without one.
+std::string runTitleOf(const Session& session);
 
 /// A needs-you session with a run goes back to running with that run.
 void resumeAfterNeedsYou(Session& session);

@@ -130,22 +130,17 @@ std::string HookSettingsEditor::EditError::message() const {
     return path;
 }
 
-const std::vector<HookSpec>& HookSettingsEditor::hooks() {
-    // The events the session engine tells apart, under the agent's names for them.
-    const auto named = [](HookEventKind kind) { return std::string(agentNameOf(kind)); };
-    static const std::vector<HookSpec> table = {
-        {named(HookEventKind::sessionStart), std::nullopt, std::nullopt},
-        {named(HookEventKind::userPromptSubmit), std::nullopt, std::nullopt},
-        {named(HookEventKind::stop), std::nullopt, std::nullopt},
-        {named(HookEventKind::stopFailure), std::nullopt, std::nullopt},
-        {named(HookEventKind::notification),
-         "permission_prompt|elicitation_dialog|elicitation_url_dialog|agent_needs_input|idle_prompt",
-         std::nullopt},
-        {named(HookEventKind::postToolUse), "Bash", std::nullopt},
-        {named(HookEventKind::postToolUseFailure), "Bash", std::nullopt},
-        {named(HookEventKind::sessionEnd), std::nullopt, 2},
-    };
-    return table;
+std::vector<HookSpec> HookSettingsEditor::hooks(const std::optional<AgentVersion>& agent) {
+    std::vector<HookSpec> specs;
+    for (const HookEventKindEntry& kind : hookEventKindTable) {
+        if (!kind.installed) continue;
+        const bool everyAgentKnowsIt = kind.since == AgentVersion();
+        if (!everyAgentKnowsIt && !(agent && *agent >= kind.since)) continue;
+        specs.push_back(HookSpec{std::string(kind.agentName),
+                                 kind.matcher.empty() ? std::nullopt : std::optional<std::string>(kind.matcher),
+                                 kind.timeout > 0 ? std::optional<std::int64_t>(kind.timeout) : std::nullopt});
+    }
+    return specs;
 }
 
 bool HookSettingsEditor::isOwnEntry(const JSONValue& entry) {
@@ -165,7 +160,8 @@ Expected<JSONValue, HookSettingsEditor::EditError> HookSettingsEditor::uninstall
 }
 
 Expected<JSONValue, HookSettingsEditor::EditError> HookSettingsEditor::install(
-    const JSONValue& root, std::string_view helperPath, const std::vector<std::string>& arguments) {
+    const JSONValue& root, std::string_view helperPath, const std::vector<std::string>& arguments,
+    const std::optional<AgentVersion>& agent) {
     auto stripped = strip(root);
     if (!stripped) return stripped;
     const auto* rootMembers = stripped->members();
@@ -180,7 +176,7 @@ Expected<JSONValue, HookSettingsEditor::EditError> HookSettingsEditor::install(
         events = *existing;
     }
 
-    for (const auto& spec : hooks()) {
+    for (const auto& spec : hooks(agent)) {
         JSONValue group = makeGroup(spec, helperPath, arguments);
         const std::size_t eventIndex = firstMemberIndex(events, spec.event);
         if (eventIndex == events.size()) {

@@ -6,10 +6,12 @@
 //
 // Shape of the file: {"hooks": {"<Event>": [ {"matcher": "...", "hooks": [ entry, ... ]}, ...]}}
 // with an entry such as {"type": "command", "command": path, "args": [...], "async": true}.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/engine/AgentVersion.hpp"
 #include "kit/hooks/HookSpec.hpp"
 #include "kit/hooks/JSONValue.hpp"
 #include "platform/Expected.hpp"
@@ -37,13 +39,17 @@ public:
     /// The file name of the installed helper.
     static constexpr std::string_view helperName = "quorvel-hook";
 
-    /// The registrations, in the order new event arrays are added.
-    static const std::vector<HookSpec>& hooks();
+    /// The registrations for the user's agent, in the order new event arrays are added: the
+    /// installed kinds of `hookEventKindTable` that `agent` knows. Without a version (no agent
+    /// found, or none it would tell) only the events every agent knows.
+    static std::vector<HookSpec> hooks(const std::optional<AgentVersion>& agent = std::nullopt);
 
-    /// The tree with the system's entries replaced by fresh ones that run `helperPath` with
-    /// `arguments` (empty, or "--capture" for recording).
+    /// The tree with the system's entries replaced by fresh ones for `agent` (as `hooks`) that
+    /// run `helperPath` with `arguments` (empty, or "--capture" for recording). An entry of an
+    /// event `agent` doesn't know goes with the rest of the old ones.
     static Expected<JSONValue, EditError> install(const JSONValue& root, std::string_view helperPath,
-                                                  const std::vector<std::string>& arguments);
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::optional<AgentVersion>& agent = std::nullopt);
 
     /// The tree without the system's entries (and without groups, events and "hooks" that
     /// held nothing else).

@@ -1,12 +1,15 @@
 #include "platform/processes/ChildProcess.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 extern char** environ;
 
@@ -14,9 +17,12 @@ namespace quorvel {
 namespace {
 
 enum class Lookup { exactPath, searchPath };
+/// Where the child stands: a session of its own (outlives us), a process group of its own
+/// (killed with everything it started), or ours.
+enum class Grouping { ours, ownGroup, ownSession };
 
 Expected<pid_t, files::FileError> spawnChild(const std::string& program, const std::vector<std::string>& arguments,
-                                             Lookup lookup, bool ownSession) {
+                                             Lookup lookup, Grouping grouping, int outputDescriptor = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -25,6 +31,7 @@ Expected<pid_t, files::FileError> spawnChild(const std::string& program, const s
         posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY,
                                          0);
     }
+    if (outputDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
     // Nothing else of ours: a pipe the caller's caller reads to its end (a wrapper's, make's
     // jobserver) would otherwise stay open for as long as the child runs, the app for hours.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -35,7 +42,11 @@ Expected<pid_t, files::FileError> spawnChild(const std::string& program, const s
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (ownSession) flags |= POSIX_SPAWN_SETSID;
+    if (grouping == Grouping::ownSession) flags |= POSIX_SPAWN_SETSID;
+    if (grouping == Grouping::ownGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char*> argv;
@@ -63,9 +74,24 @@ int waitForExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
 }
 
+/// The exit status as `waitForExit`, or absent when the child is still running at `deadline`.
+std::optional<int> waitForExitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+        }
+        if (ended < 0 && errno != EINTR) return 0;  // reaped by someone else: ended all the same
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        ::usleep(5'000);
+    }
+}
+
 Expected<int, files::FileError> runAndWait(const std::string& program, const std::vector<std::string>& arguments,
                                            Lookup lookup) {
-    auto pid = spawnChild(program, arguments, lookup, false);
+    auto pid = spawnChild(program, arguments, lookup, Grouping::ours);
     if (!pid) return unexpected(pid.error());
     return waitForExit(*pid);
 }
@@ -77,13 +103,61 @@ Expected<int, files::FileError> runChildProcess(const std::string& executable,
     return runAndWait(executable, arguments, Lookup::exactPath);
 }
 
+Expected<ProgramOutput, files::FileError> runChildProcessForOutput(const std::string& executable,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   std::chrono::milliseconds timeout,
+                                                                   std::size_t outputLimit) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return unexpected(files::fileErrorFromErrno(errno, executable));
+    auto pid = spawnChild(executable, arguments, Lookup::exactPath, Grouping::ownGroup, pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    if (!pid) {
+        ::close(pipeEnds[0]);
+        return unexpected(pid.error());
+    }
+
+    // Read until the output ends (every writer closed it) or the time is up; a child that
+    // ended but left a writer behind ends the wait too, at the deadline.
+    ProgramOutput result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char buffer[4096];
+        const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        const std::size_t room = outputLimit - std::min(outputLimit, result.output.size());
+        result.output.append(buffer, std::min(static_cast<std::size_t>(count), room));
+    }
+    ::close(pipeEnds[0]);
+    const std::optional<int> status = timedOut ? std::nullopt : waitForExitUntil(*pid, deadline);
+    if (!status) {
+        // Still running, or something it started still holds the output: neither is waited for
+        // any longer.
+        ::kill(-*pid, SIGKILL);
+        (void)waitForExit(*pid);
+        return unexpected(files::fileErrorFromErrno(ETIMEDOUT, executable));
+    }
+    result.exitStatus = *status;
+    return result;
+}
+
 Expected<int, files::FileError> runProgram(const std::string& program, const std::vector<std::string>& arguments) {
     return runAndWait(program, arguments, Lookup::searchPath);
 }
 
 Expected<void, files::FileError> startDetachedProgram(const std::string& program,
                                                       const std::vector<std::string>& arguments) {
-    auto pid = spawnChild(program, arguments, Lookup::searchPath, true);
+    auto pid = spawnChild(program, arguments, Lookup::searchPath, Grouping::ownSession);
     if (!pid) return unexpected(pid.error());
     return {};
 }

@@ -3,6 +3,8 @@
 // never parsed. The child gets this process's environment, its standard streams on /dev/null
 // (no other descriptor of this process's) and every signal at its default with none blocked, whatever the calling thread had set (a
 // worker thread may block some; the app and the hook helper ignore SIGPIPE).
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,21 @@ namespace quorvel {
 /// directory: /a/b". Blocks the calling thread: not for the main thread.
 Expected<int, files::FileError> runChildProcess(const std::string& executable,
                                                 const std::vector<std::string>& arguments);
+
+/// What a program wrote to its standard output, and how it ended.
+struct ProgramOutput {
+    std::string output;
+    int exitStatus = 0;
+};
+
+/// As `runChildProcess`, keeping the first `outputLimit` bytes of the child's standard output,
+/// but waiting at most `timeout`: a child still running then is killed, with every process it
+/// started in its process group, and the error's code is ETIMEDOUT. For a program that may
+/// hang, such as one of the user's own. Blocks the calling thread for up to `timeout`.
+Expected<ProgramOutput, files::FileError> runChildProcessForOutput(const std::string& executable,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   std::chrono::milliseconds timeout,
+                                                                   std::size_t outputLimit = 64 * 1024);
 
 /// As `runChildProcess`, but a `program` named without a slash is looked up in PATH.
 Expected<int, files::FileError> runProgram(const std::string& program, const std::vector<std::string>& arguments);

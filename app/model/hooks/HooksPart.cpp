@@ -47,6 +47,28 @@ void HooksPart::installHooks() { setHooks(false); }
 
 void HooksPart::installHooksRecording() { setHooks(true); }
 
+void HooksPart::followAgentVersion() {
+    hops_.inBackground(services_.processQueue, [this, probe = AgentVersionProbe(services_.paths.home),
+                                                asked = hookChanges_]() -> std::function<void()> {
+        auto answer = probe.ask();
+        return [this, asked, answer = std::move(answer)] {
+            logger_.info(AgentVersionProbe::describe(answer));
+            // Without a version the entries can't be judged either way: a slow agent mustn't
+            // lose events it knows, nor an unknown one gain any.
+            if (answer.kind == AgentVersionProbe::Answer::Kind::noVersion) return;
+            agentVersion_ = answer.version;
+            if (asked != hookChanges_) return;
+            const HookInstaller installer(services_.paths);
+            const HookInstaller::Status status = installer.status();
+            if (status.kind != HookInstaller::Status::Kind::installed) return;
+            if (auto installed = installer.installHooks(status.recording, agentVersion_); !installed) {
+                logger_.error("Couldn't fit the hooks to the agent: " + installed.error().message());
+            }
+            refreshHookStatus();
+        };
+    });
+}
+
 void HooksPart::setHooks(bool recording) {
     // Entries naming a helper that isn't there make every hook fail in the agent. A copy that
     // failed at start (a full disk) is tried again; one that is whole is left as it is.
@@ -57,11 +79,14 @@ void HooksPart::setHooks(bool recording) {
             return;
         }
     }
-    const auto installed = HookInstaller(services_.paths).installHooks(recording);
+    ++hookChanges_;
+    const auto installed = HookInstaller(services_.paths).installHooks(recording, agentVersion_);
     finishHookChange(installed ? std::nullopt : std::optional<std::string>(installed.error().message()));
+    if (installed) followAgentVersion();
 }
 
 void HooksPart::removeHooks() {
+    ++hookChanges_;
     const auto removed = HookInstaller(services_.paths).removeHooks();
     finishHookChange(removed ? std::nullopt : std::optional<std::string>(removed.error().message()));
 }

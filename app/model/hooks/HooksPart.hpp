@@ -8,12 +8,14 @@
 //
 // Tracked fields send their own signal, then `changed`, only when the new value differs.
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/desktop/LaunchAtLogin.hpp"
 #include "app/desktop/Notifier.hpp"
+#include "app/install/AgentVersionProbe.hpp"
 #include "app/install/AppLauncherEntry.hpp"
 #include "app/install/HelperInstaller.hpp"
 #include "app/install/HookInstaller.hpp"
@@ -64,9 +66,17 @@ public:
     /// Asks the desktop whether banners can appear.
     void checkBannersAllowed();
 
-    /// Turns the agent's hooks on, once the helper they name is in place (copied again when
-    /// the copy made at start failed or differs); otherwise the failure is logged and shown,
-    /// and the settings file stays as it was.
+    /// Asks the user's agent its version off the main thread and, while the hooks are on,
+    /// writes the entries of the events it knows in the mode they are in (adding or dropping
+    /// those of newer agents). At start, and after each hook change. An agent that gives no
+    /// version leaves the file as it is; a hook change asked for meanwhile wins.
+    void followAgentVersion();
+
+    /// Turns the agent's hooks on with the events of the agent last asked (only those every
+    /// agent knows until one has answered), then asks the agent again and follows it. Only
+    /// once the helper they name is in place (copied again when the copy made at start failed
+    /// or differs); otherwise the failure is logged and shown, and the settings file stays as
+    /// it was.
     void installHooks();
     /// Turns the agent's hooks on in recording mode (the helper keeps each payload).
     void installHooksRecording();
@@ -102,6 +112,11 @@ private:
     Logger logger_;
 
     HookStatusCache statusCache_;
+    /// Counts the hook changes asked for, so an agent's answer that comes back after a later
+    /// one is dropped.
+    std::uint64_t hookChanges_ = 0;
+    /// The version of the agent last asked; absent until one answered, or with no agent.
+    std::optional<AgentVersion> agentVersion_;
     HookInstaller::Status hookStatus_ = HookInstaller::Status::notInstalled();
     LaunchAtLogin::Status launchAtLogin_ = LaunchAtLogin::Status::notRegistered;
     std::optional<bool> bannersAllowed_;

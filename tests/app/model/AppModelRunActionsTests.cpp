@@ -192,7 +192,7 @@ TEST(AppModelActionsTests, ANewUserTurnsHooksOnAndASimulatedDoneSoundsTheFanfare
     EXPECT_EQ(model.hooks().hookStatus(), HookInstaller::Status::installed(false));
     const json::Json settings = json::parse(*files::readFile(bed.home / ".claude/settings.json"));
     expectEveryRegistrationInstalled(settings, model.paths().helper());
-    EXPECT_EQ(settings.at("hooks").at("PostToolUse")[0].at("matcher"), "Bash");
+    EXPECT_EQ(settings.at("hooks").at("PostToolUse")[0].at("matcher"), "*");
     EXPECT_EQ(settings.at("hooks").at("SessionEnd")[0].at("hooks")[0].at("timeout"), 2);
 
     // "Simulate Done": the installed helper posts a run and its stop to the app's server.

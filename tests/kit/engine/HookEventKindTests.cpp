@@ -17,6 +17,7 @@ TEST(HookEventKind, TheAgentsNamesParseToTheirKindsAndBack) {
         {"PostToolUse", HookEventKind::postToolUse},
         {"PostToolUseFailure", HookEventKind::postToolUseFailure},
         {"SessionEnd", HookEventKind::sessionEnd},
+        {"Interrupt", HookEventKind::interrupt},
     };
     ASSERT_EQ(named.size(), namedHookEventKinds.size());
     for (const auto& [name, kind] : named) {

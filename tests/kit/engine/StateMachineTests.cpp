@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/kit/engine/StateMachineEvents.hpp"
 
 namespace quorvel::testing {
@@ -160,6 +164,90 @@ TEST(StateMachineEvents, NeedsYouAlertsOnceAndToolUseResumes) {
 
     machine.handle(bash("PostToolUse", t0 + 5, 10));
     EXPECT_EQ(session(machine).state, SessionState::running(quorvel::Run{at(t0), "title"}));
+}
+
+// The user stops the run at the terminal (Escape, or a dialog denied): the agent then waits at
+// its prompt and sends nothing else, so the interrupt alone must end the run, quietly.
+TEST(StateMachineEvents, AnInterruptEndsWhateverRunsQuietlyAndLeavesAnythingElseAlone) {
+    struct Case {
+        std::string name;
+        std::function<void(StateMachine&)> before;  // from t0 to t0 + 50 at most
+        std::optional<SessionState> after;          // absent: left exactly as it was
+    };
+    const auto started = [](StateMachine& machine) { machine.handle(prompt(t0, "old title")); };
+    const std::vector<Case> cases{
+        {"running", started, SessionState::idle()},
+        {"long run",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.sessions.at("s1").state = SessionState::longRun(*session(machine).run);
+         },
+         SessionState::idle()},
+        {"needs you",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(notification(t0 + 5, "permission_prompt"));
+         },
+         SessionState::idle()},
+        {"waiting on background tasks",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(stop(t0 + 5, 2));
+         },
+         SessionState::idle()},
+        {"done",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(stop(t0 + 5));
+         },
+         std::nullopt},
+        {"broke",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(bashFailure(t0 + 4));
+             machine.handle(stop(t0 + 5));
+         },
+         std::nullopt},
+        {"crashed",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(event("StopFailure", t0 + 5));
+         },
+         std::nullopt},
+        {"idle",
+         [&](StateMachine& machine) {
+             started(machine);
+             machine.handle(stop(t0 + 5));
+             machine.dismiss("s1");
+         },
+         std::nullopt},
+        {"unknown session", [](StateMachine&) {}, SessionState::idle()},
+    };
+    for (const std::string reason : {"stop", "permission_denied"}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name + ", " + reason);
+            StateMachine machine;
+            test.before(machine);
+            const std::optional<Session> kept =
+                machine.sessions.contains("s1") ? std::optional(session(machine)) : std::nullopt;
+            HookEvent interrupt = event("Interrupt", t0 + 60);
+            interrupt.source = "user";
+            interrupt.reason = reason;
+
+            EXPECT_TRUE(machine.handle(interrupt).empty()) << "no alert, no finished row";
+            if (test.after) {
+                EXPECT_EQ(session(machine).state, *test.after);
+                EXPECT_EQ(session(machine).waitingOnBackgroundSince, std::nullopt);
+            } else {
+                EXPECT_EQ(session(machine), *kept);
+            }
+            // Nothing runs on: no long-run alert, no background safety net, no stale change.
+            EXPECT_TRUE(machine.tick(at(t0 + 60 + 24 * 3600)).empty());
+
+            machine.handle(prompt(t0 + 100000, "new title"));
+            EXPECT_EQ(session(machine).state, SessionState::running(quorvel::Run{at(t0 + 100000), "new title"}));
+        }
+    }
 }
 
 TEST(StateMachineEvents, PromptsStartOrResumeRuns) {

@@ -107,7 +107,7 @@ const char* freshInstall = R"({
     ],
     "PostToolUse": [
       {
-        "matcher": "Bash",
+        "matcher": "*",
         "hooks": [
           {
             "type": "command",
@@ -337,14 +337,13 @@ TEST(HookSettingsEditorTest, OnlyTheFirstHooksMemberIsReadAndChanged) {
 }
 
 TEST(HookSettingsEditorTest, RegistrationTable) {
-    const auto& hooks = HookSettingsEditor::hooks();
     // The agent's own names, in the order of the fixed layout: its settings file holds them.
     const JSONValue fresh = parsed(freshInstall);
     std::vector<std::string> inFreshInstall;
     for (const auto& member : *fresh.member("hooks")->members()) inFreshInstall.push_back(member.key);
     EXPECT_EQ(registeredEvents(), inFreshInstall);
     // The agent waits for SessionEnd alone, and only briefly.
-    for (const HookSpec& spec : hooks) {
+    for (const HookSpec& spec : HookSettingsEditor::hooks(AgentVersion(999, 0, 0))) {
         if (spec.event == "SessionEnd") {
             EXPECT_EQ(spec, (HookSpec{"SessionEnd", std::nullopt, 2}));
             EXPECT_FALSE(spec.isAsync());
@@ -354,10 +353,54 @@ TEST(HookSettingsEditorTest, RegistrationTable) {
     }
 }
 
+// An agent shown an event it doesn't know warns the user at every start: such an entry is
+// written only for an agent that knows it, and an install for an older one takes it out again.
+TEST(HookSettingsEditorTest, AnEventOfNewerAgentsIsRegisteredOnlyForAnAgentThatKnowsIt) {
+    const std::vector<std::pair<std::optional<AgentVersion>, bool>> agents{
+        {std::nullopt, false},
+        {AgentVersion(2, 1, 197), false},
+        {AgentVersion(2, 1, 332), false},
+        {AgentVersion(2, 1, 337, false), false},
+        {AgentVersion(2, 1, 337), true},
+        {AgentVersion(2, 1, 346), true},
+        {AgentVersion(3, 0, 0), true},
+    };
+    const std::string usersOwn = R"({"hooks": {"Interrupt": [{"hooks": [{"type": "command", "command": "say stop"}]}]}})";
+    for (const auto& [agent, knowsInterrupt] : agents) {
+        SCOPED_TRACE(agent ? agent->text() : "no agent");
+        std::vector<std::string> events;
+        for (const HookSpec& spec : HookSettingsEditor::hooks(agent)) events.push_back(spec.event);
+        const auto interrupt = std::find(events.begin(), events.end(), "Interrupt");
+        EXPECT_EQ(interrupt != events.end(), knowsInterrupt);
+        if (knowsInterrupt) {
+            EXPECT_EQ(HookSettingsEditor::hooks(agent).back(), (HookSpec{"Interrupt", std::nullopt, std::nullopt}));
+        }
+        // Every other event is registered for every agent, in the same order.
+        events.erase(std::remove(events.begin(), events.end(), "Interrupt"), events.end());
+        EXPECT_EQ(events, registeredEvents());
+
+        // Installed over the newest agent's entries, and over a user's own entry for the event.
+        for (const std::string& before : {std::string(installed("{}", {})), usersOwn}) {
+            const auto newest = HookSettingsEditor::install(parsed(before), helper, {}, AgentVersion(2, 1, 346));
+            ASSERT_TRUE(newest.hasValue());
+            const auto result = HookSettingsEditor::install(*newest, helper, {}, agent);
+            ASSERT_TRUE(result.hasValue());
+            const JSONValue* groups = result->member("hooks")->member("Interrupt");
+            const bool userHadOne = before == usersOwn;
+            ASSERT_EQ(groups != nullptr, knowsInterrupt || userHadOne);
+            if (!groups) continue;
+            // The user's own entry stays whatever the agent; ours only for an agent that knows it.
+            EXPECT_EQ(groups->elements()->size(), (userHadOne ? 1u : 0u) + (knowsInterrupt ? 1u : 0u));
+        }
+    }
+}
+
 // An event the engine tells apart but the agent is never told to send would simply never
 // arrive: nothing else fails, the state it drives is just never reached.
 TEST(HookSettingsEditorTest, AFreshInstallRegistersEveryEventTheEngineTellsApart) {
-    const JSONValue installedTree = parsed(installed("{}"));
+    const auto newest = HookSettingsEditor::install(parsed("{}"), helper, {}, AgentVersion(999, 0, 0));
+    ASSERT_TRUE(newest.hasValue());
+    const JSONValue installedTree = *newest;
     const JSONValue* events = installedTree.member("hooks");
     ASSERT_TRUE(events && events->isObject());
     std::vector<std::string> registered;
