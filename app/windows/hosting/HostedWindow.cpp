@@ -57,6 +57,11 @@ private:
 namespace {
 
 const QScreen* screenOf(const QWidget& window) {
+    // The screen the window system has put the window on: a window taller than its screen has
+    // its middle below it.
+    if (const QWindow* handle = window.windowHandle(); handle != nullptr && handle->screen() != nullptr) {
+        return handle->screen();
+    }
     if (const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center())) return screen;
     return QGuiApplication::primaryScreen();
 }

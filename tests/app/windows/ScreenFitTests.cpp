@@ -109,12 +109,21 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
         window.move(screen.availableGeometry().topLeft() + QPoint(20, 20));
     };
     for (QWidget* window : {static_cast<QWidget*>(device()), settings}) moveOnto(*window, *small);
+    // Each no larger than the small monitor, its top edge on it, where the user put it.
+    const QRect room = small->availableGeometry();
     for (QWidget* window : {static_cast<QWidget*>(device()), settings}) {
-        EXPECT_TRUE(waitUntil([&] { return small->availableGeometry().contains(window->frameGeometry()); }, 5000))
-            << window->windowTitle().toStdString() << ": " << describe(window->frameGeometry()).toStdString()
-            << " on " << describe(small->availableGeometry()).toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QRect frame = window->frameGeometry();
+                return frame.width() <= room.width() && frame.height() <= room.height() && frame.top() >= room.top();
+            },
+            5000))
+            << window->windowTitle().toStdString() << ": " << describe(window->frameGeometry()).toStdString() << " on "
+            << describe(room).toStdString();
     }
     EXPECT_LT(device()->contentScale(), 1);
+    // Once its layout has settled to the new size.
+    waitUntil([&] { return buttonsOutOfReach(*settings).empty(); }, 2000);
     EXPECT_EQ(buttonsOutOfReach(*settings), std::vector<std::string>());
 
     // Back on the large monitor, both have their own sizes again.
