@@ -24,9 +24,9 @@ using ScreenFrames::visibleFrames;
 
 // Two moments the window is fitted again. The window manager frames a window only as it maps
 // it, so a title bar the first fit could not know of may push the frame past the screen's
-// edge: the window is fitted again as it first appears after each show. And a view that
-// keeps its ideal height grows or shrinks with what it shows (a line appears, a button's
-// words change): the window follows once the view's layout has settled.
+// edge: the window is fitted again as it appears after each show, until its frame is known.
+// And a view that keeps its ideal height grows or shrinks with what it shows (a line appears,
+// a button's words change): the window follows once the view's layout has settled.
 class HostedWindow::Refit final : public QObject {
 public:
     explicit Refit(HostedWindow& host) : host_(host) {
@@ -40,9 +40,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest && watched == host_.content_) {
             contentTimer_.start();
-        } else if (armed_ && event->type() == QEvent::Expose && host_.window_ &&
+        } else if (armed_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move) && host_.window_ &&
                    host_.window_->windowHandle() != nullptr && host_.window_->windowHandle()->isExposed()) {
-            armed_ = false;
+            // The manager may tell the frame's size after the window first appears (as it
+            // moves it into the frame): until a frame is known, each of these fits again.
+            if (host_.window_->frameGeometry() != host_.window_->geometry()) armed_ = false;
             host_.fitOnScreen();
         }
         return QObject::eventFilter(watched, event);
