@@ -86,7 +86,8 @@ TEST_F(ScreenFitTest, SettingsFinishedAndSetupLieInsideTheScreenAndEveryControlS
         // Framed by the window manager, then fitted again.
         EXPECT_TRUE(waitUntil([&] { return available().contains(window->frameGeometry()); }))
             << shown.name << ": frame " << describe(window->frameGeometry()).toStdString() << " in "
-            << describe(available()).toStdString();
+            << describe(available()).toStdString() << ", heights " << window->minimumHeight() << ".."
+            << window->maximumHeight();
         EXPECT_GT(window->frameGeometry().height(), window->height()) << shown.name << ": the title bar counts";
         EXPECT_EQ(buttonsOutOfReach(*window), std::vector<std::string>()) << shown.name;
         EXPECT_FALSE(window->findChildren<QAbstractButton*>().isEmpty()) << shown.name;
