@@ -1,9 +1,11 @@
 #include "platform/time/Calendar.hpp"
+#include "platform/time/LocalTime.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -144,8 +146,8 @@ std::optional<std::int32_t> fieldAt(const Calendar& calendar, Instant instant, U
     return value;
 }
 
-// What the host's time zone is detected from: its environment variable and the zone files.
-// Detecting reads and may compare whole zone files, so it is done again only when these change.
+// What the C library's local time is read from: its environment variable and the zone files.
+// The C library reads them again only when asked (tzset), so it is asked when these change.
 std::string hostZoneSource() {
     std::string source;
     if (const char* variable = std::getenv("TZ")) source = std::string("TZ=") + variable;
@@ -168,17 +170,29 @@ Calendar detectCurrent() {
     Calendar result;
     const icu::Locale& locale = icu::Locale::getDefault();
     result.locale = locale.getName();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    if (zone) {
-        icu::UnicodeString identifier;
-        zone->getID(identifier);
-        result.timeZone.clear();
-        identifier.toUTF8String(result.timeZone);
-    }
+    result.timeZone = Calendar::localTime;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
     if (U_SUCCESS(status) && calendar) result.identifier = calendar->getType();
     return result;
+}
+
+bool isLocalTime(const Calendar& calendar) { return calendar.timeZone == Calendar::localTime; }
+
+// ICU's fixed zone for an offset from UTC ("GMT+05:30"): local time formatted by ICU, one
+// instant at a time, in the offset the C library gives that instant.
+std::string fixedZoneOf(long offsetSeconds) {
+    const long magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+    char text[32];
+    const long seconds = magnitude % 60;
+    if (seconds != 0) {
+        std::snprintf(text, sizeof text, "GMT%c%02ld:%02ld:%02ld", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                      magnitude / 60 % 60, seconds);
+    } else {
+        std::snprintf(text, sizeof text, "GMT%c%02ld:%02ld", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                      magnitude / 60 % 60);
+    }
+    return text;
 }
 
 }  // namespace
@@ -188,11 +202,20 @@ Calendar Calendar::current() {
     static std::optional<std::pair<std::string, Calendar>> detected;
     const std::string source = hostZoneSource() + '\n' + icu::Locale::getDefault().getName();
     const std::lock_guard<std::mutex> held(lock);
-    if (!detected || detected->first != source) detected.emplace(source, detectCurrent());
+    if (!detected || detected->first != source) {
+        LocalTime::reload();
+        detected.emplace(source, detectCurrent());
+    }
     return detected->second;
 }
 
 bool Calendar::isSameDay(Instant first, Instant second) const {
+    if (isLocalTime(*this)) {
+        const auto firstDay = LocalTime::at(first);
+        const auto secondDay = LocalTime::at(second);
+        return firstDay && secondDay && firstDay->year == secondDay->year &&
+               firstDay->dayOfYear == secondDay->dayOfYear;
+    }
     // The Julian day field counts local days, so it is the same for two instants exactly
     // when they share a calendar day in this time zone.
     auto firstDay = fieldAt(*this, first, UCAL_JULIAN_DAY);
@@ -201,6 +224,7 @@ bool Calendar::isSameDay(Instant first, Instant second) const {
 }
 
 std::optional<Instant> Calendar::addingDays(Instant instant, int days) const {
+    if (isLocalTime(*this)) return LocalTime::addingDays(instant, days);
     const auto date = udateOf(instant);
     if (!date) return std::nullopt;
     std::optional<Instant> moved;
@@ -215,10 +239,21 @@ std::optional<Instant> Calendar::addingDays(Instant instant, int days) const {
 }
 
 std::optional<int> Calendar::hourOfDay(Instant instant) const {
+    if (isLocalTime(*this)) {
+        const auto reading = LocalTime::at(instant);
+        return reading ? std::optional<int>(reading->hour) : std::nullopt;
+    }
     return fieldAt(*this, instant, UCAL_HOUR_OF_DAY);
 }
 
 std::string Calendar::format(Instant instant, std::string_view skeleton) const {
+    if (isLocalTime(*this)) {
+        const auto reading = LocalTime::at(instant);
+        if (!reading) return {};
+        Calendar fixed = *this;
+        fixed.timeZone = fixedZoneOf(reading->utcOffsetSeconds);
+        return fixed.format(instant, skeleton);
+    }
     const auto date = udateOf(instant);
     if (!date) return {};
     std::string result;

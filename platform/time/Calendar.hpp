@@ -1,7 +1,7 @@
 #pragma once
 // Calendar arithmetic and locale-aware date text, with the calendar system, time zone and
 // locale passed in as values: results never depend on the process's own settings unless the
-// caller asks for them with `Calendar::current()`.
+// caller asks for them with `Calendar::current()`, whose zone is the C library's local time.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +13,16 @@ namespace quorvel {
 struct Calendar {
     /// Calendar system as ICU names it ("gregorian", "buddhist", ...).
     std::string identifier = "gregorian";
-    /// Olson time zone identifier ("Europe/Berlin", "UTC").
+    /// Olson time zone identifier ("Europe/Berlin", "UTC"), or `localTime`.
     std::string timeZone = "UTC";
     /// Locale identifier ("en_US", "de_DE").
     std::string locale = "en_US";
 
-    /// The user's calendar: the default locale's calendar system, the host's time zone.
+    /// The zone that stands for the local time the C library keeps (see LocalTime.hpp), in
+    /// whatever form TZ gives it; no Olson identifier looks like it.
+    static constexpr const char* localTime = ":localtime";
+
+    /// The user's calendar: the default locale's calendar system, in `localTime`.
     static Calendar current();
 
     /// True when both instants fall on the same calendar day (in `timeZone`).

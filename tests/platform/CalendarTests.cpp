@@ -53,12 +53,33 @@ TEST(Calendar, CalendarsOfOtherZonesAndLocalesAskedInTurnKeepTheirOwnAnswers) {
     }
 }
 
-TEST(Calendar, TheUsersCalendarFollowsAChangeOfTheHostsZone) {
-    testing::ScopedEnvironmentVariable zone("TZ", "Asia/Tokyo");
-    EXPECT_EQ(Calendar::current().timeZone, "Asia/Tokyo");
-    EXPECT_EQ(Calendar::current().timeZone, "Asia/Tokyo");
-    zone.set("America/Chicago");
-    EXPECT_EQ(Calendar::current().timeZone, "America/Chicago");
+TEST(Calendar, TheUsersCalendarReadsTheZoneInEveryFormTheCLibraryTakesAndFollowsAChange) {
+    // 2024-03-10 06:30 UTC: 01:30 in New York, an hour before its clocks spring forward; 12:00 in
+    // Kolkata. Each form of TZ must give the same hours, days and texts as the zone's name.
+    const Instant morning = Instant::fromUnixSeconds(1710052200);
+    struct Form {
+        const char* zone;
+        const char* named;
+    };
+    testing::ScopedEnvironmentVariable zone("TZ", "UTC");
+    for (const Form& form : {Form{"Asia/Kolkata", "Asia/Kolkata"}, Form{"IST-5:30", "Asia/Kolkata"},
+                             Form{"<+0530>-5:30", "Asia/Kolkata"}, Form{"/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata"},
+                             Form{":Asia/Tokyo", "Asia/Tokyo"}, Form{"JST-9", "Asia/Tokyo"},
+                             Form{"EST5EDT,M3.2.0,M11.1.0", "America/New_York"}}) {
+        zone.set(form.zone);
+        const Calendar user = Calendar::current();
+        const Calendar named{user.identifier, form.named, user.locale};
+        EXPECT_EQ(user.hourOfDay(morning), named.hourOfDay(morning)) << form.zone;
+        EXPECT_EQ(user.format(morning, "EEEdMMMHHmm"), named.format(morning, "EEEdMMMHHmm")) << form.zone;
+        for (const double later : {9.0, 17.0, 22.0}) {
+            const Instant then = morning.adding(later * 3600);
+            EXPECT_EQ(user.isSameDay(morning, then), named.isSameDay(morning, then)) << form.zone << " +" << later;
+            EXPECT_EQ(user.format(then, "HHmm"), named.format(then, "HHmm")) << form.zone << " +" << later;
+        }
+        EXPECT_EQ(user.addingDays(morning, -1), named.addingDays(morning, -1)) << form.zone;
+        EXPECT_EQ(user.addingDays(morning, 1), named.addingDays(morning, 1)) << form.zone;
+    }
+    EXPECT_FALSE(Calendar::current().hourOfDay(Instant::fromUnixSeconds(std::numeric_limits<double>::infinity())));
 }
 
 }  // namespace

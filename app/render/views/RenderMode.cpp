@@ -3,7 +3,6 @@
 #include <QColorSpace>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <cmath>
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 
 #include "app/render/views/PngEncoding.hpp"
 #include "kit/visuals/views/kit/Fonts.hpp"
+#include "platform/files/Files.hpp"
 
 namespace quorvel::RenderMode {
 namespace {
@@ -56,13 +56,11 @@ bool writePng(const QImage& image, const std::string& path) {
     if (image.isNull() || path.empty()) return false;
     const auto bytes = encodePng(image);
     if (!bytes) return false;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The path's own bytes, whatever they are: a name that isn't UTF-8 has no QString that
+    // gives it back.
+    return files::writeFileAtomically(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+                                      0644)
+        .hasValue();
 }
 
 int run(const RenderRequest& request, const RenderTargets& targets, Instant now) {

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <cmath>
 #include <utility>
@@ -25,9 +24,9 @@ using ScreenFrames::visibleFrames;
 
 // Two moments the window is fitted again. The window manager frames a window only as it maps
 // it, so a title bar the first fit could not know of may push the frame past the screen's
-// edge: the window is fitted again as it first appears after each show. And a view that
-// keeps its ideal height grows or shrinks with what it shows (a line appears, a button's
-// words change): the window follows once the view's layout has settled.
+// edge: the window is fitted again as it appears after each show, until its frame is known.
+// And a view that keeps its ideal height grows or shrinks with what it shows (a line appears,
+// a button's words change): the window follows once the view's layout has settled.
 class HostedWindow::Refit final : public QObject {
 public:
     explicit Refit(HostedWindow& host) : host_(host) {
@@ -41,9 +40,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest && watched == host_.content_) {
             contentTimer_.start();
-        } else if (armed_ && event->type() == QEvent::Expose && host_.window_ &&
+        } else if (armed_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move) && host_.window_ &&
                    host_.window_->windowHandle() != nullptr && host_.window_->windowHandle()->isExposed()) {
-            armed_ = false;
+            // The manager may tell the frame's size after the window first appears (as it
+            // moves it into the frame): until a frame is known, each of these fits again.
+            if (host_.window_->frameGeometry() != host_.window_->geometry()) armed_ = false;
             host_.fitOnScreen();
         }
         return QObject::eventFilter(watched, event);
@@ -58,6 +59,11 @@ private:
 namespace {
 
 const QScreen* screenOf(const QWidget& window) {
+    // The screen the window system has put the window on: a window taller than its screen has
+    // its middle below it.
+    if (const QWindow* handle = window.windowHandle(); handle != nullptr && handle->screen() != nullptr) {
+        return handle->screen();
+    }
     if (const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center())) return screen;
     return QGuiApplication::primaryScreen();
 }
@@ -73,6 +79,7 @@ HostedWindow::HostedWindow(std::string title, std::string autosaveName, Make mak
       menuCommand_(std::move(menuCommand)) {}
 
 HostedWindow::~HostedWindow() {
+    screenFollower_.reset();
     // The frame is saved on the way out, while the window still exists.
     frameAutosave_.reset();
     if (content_ != nullptr && refit_) content_->removeEventFilter(refit_.get());
@@ -89,7 +96,8 @@ void HostedWindow::makeWindow() {
     std::unique_ptr<QWidget> root = make_ ? make_() : nullptr;
     if (!root) root = std::make_unique<QWidget>();
     content_ = root.get();
-    keepsIdealHeight_ = content_->minimumHeight() <= 0;
+    viewMinimum_ = content_->minimumSize();
+    keepsIdealHeight_ = viewMinimum_.height() <= 0;
     if (keepsIdealHeight_) {
         // Its height is the view's, up to the screen's; past that it scrolls.
         scroll_ = new QScrollArea;
@@ -121,27 +129,36 @@ void HostedWindow::makeWindow() {
     refit_ = std::make_unique<Refit>(*this);
     content_->installEventFilter(refit_.get());
     window_->winId();
-    if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(refit_.get());
+    if (QWindow* handle = window_->windowHandle()) {
+        handle->installEventFilter(refit_.get());
+        screenFollower_ = std::make_unique<ScreenFollower>(*handle, [this] { followScreen(); });
+    }
 }
 
 QSize HostedWindow::idealSize() const {
     QSize hint = content_->sizeHint();
     if (!hint.isValid()) hint = QSize(0, 0);
-    hint = hint.expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+    hint = hint.expandedTo(viewMinimum_).boundedTo(content_->maximumSize());
     // Wrapped text needs the height its lines take at the view's width, which a plain size
     // hint guesses at another width.
     if (keepsIdealHeight_ && content_->hasHeightForWidth()) {
         const int height = content_->heightForWidth(hint.width());
-        if (height > 0) hint.setHeight(std::clamp(height, content_->minimumHeight(), content_->maximumHeight()));
+        if (height > 0) hint.setHeight(std::clamp(height, viewMinimum_.height(), content_->maximumHeight()));
     }
     return hint.expandedTo(QSize(1, 1));
 }
 
-int HostedWindow::roomOnScreen() const {
+QSize HostedWindow::roomOnScreen() const {
     const QScreen* screen = screenOf(*window_);
-    if (screen == nullptr) return INT_MAX;
-    const int frameExtra = window_->frameGeometry().height() - window_->height();
-    return std::max(screen->availableGeometry().height() - frameExtra, 1);
+    if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const QSize frameExtra = window_->frameGeometry().size() - window_->size();
+    return (screen->availableGeometry().size() - frameExtra).expandedTo(QSize(1, 1));
+}
+
+void HostedWindow::yieldToScreen(QSize room) {
+    if (keepsIdealHeight_) room.setWidth(room.width() - scroll_->verticalScrollBar()->sizeHint().width());
+    const QSize minimum = viewMinimum_.boundedTo(room.expandedTo(QSize(1, 1)));
+    if (content_->minimumSize() != minimum) content_->setMinimumSize(minimum);
 }
 
 void HostedWindow::fitContent() {
@@ -149,10 +166,11 @@ void HostedWindow::fitContent() {
     const QScreen* screen = screenOf(*window_);
     const bool wasInside = screen != nullptr && screen->availableGeometry().contains(window_->frameGeometry());
     const QSize ideal = idealSize();
-    const int room = roomOnScreen();
-    const bool scrolls = ideal.height() > room;
+    const QSize room = roomOnScreen();
+    yieldToScreen(room);
+    const bool scrolls = ideal.height() > room.height();
     const int width = ideal.width() + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
-    const QSize fitted(width, scrolls ? room : ideal.height());
+    const QSize fitted(std::min(width, room.width()), scrolls ? room.height() : ideal.height());
     if (fitted == window_->size() && window_->minimumSize() == window_->maximumSize()) return;
     const QSize frameExtra = window_->frameGeometry().size() - window_->size();
     window_->setFixedSize(fitted);
@@ -172,8 +190,16 @@ void HostedWindow::fitOnScreen() {
     if (keepsIdealHeight_) {
         fitContent();
     } else {
-        const int room = roomOnScreen();
-        if (window_->height() > room) window_->resize(window_->width(), std::max(room, window_->minimumHeight()));
+        // The user's height stands between the view's minimum and maximum, as far as the
+        // screen has room for them.
+        const QSize room = roomOnScreen();
+        yieldToScreen(room);
+        const int lowest = std::min(viewMinimum_.height(), room.height());
+        const int highest = std::max(std::min(content_->maximumHeight(), room.height()), lowest);
+        window_->setMinimumHeight(lowest);
+        window_->setFixedWidth(std::min(idealSize().width(), room.width()));
+        const int height = std::clamp(window_->height(), lowest, highest);
+        if (height != window_->height()) window_->resize(window_->width(), height);
     }
     const QRectF frame(window_->frameGeometry());
     // A first place lies inside the screen; a place the user chose is kept while the window
@@ -184,6 +210,13 @@ void HostedWindow::fitOnScreen() {
     if (place && *place != frame.topLeft()) {
         window_->move(static_cast<int>(std::lround(place->x())), static_cast<int>(std::lround(place->y())));
     }
+}
+
+void HostedWindow::followScreen() {
+    if (!window_ || !window_->isVisible()) return;
+    // Where the user put it stands; only its size and a top edge off the screen change.
+    firstPlace_ = false;
+    fitOnScreen();
 }
 
 void HostedWindow::show() {

@@ -80,7 +80,12 @@ void PaintedWindow::setContentScale(double scale) {
     if (!std::isfinite(scale) || scale > 1) scale = 1;
     // A screen too small for usable content still gets a window that can be read and moved.
     scale = std::max(scale, 0.25);
-    if (scale == scale_) return;
+    if (scale == scale_) {
+        // Taken onto a screen of another scale, the window may have kept its pixels rather
+        // than its size.
+        setFixedSize(scaledSize(content_->size(), scale_));
+        return;
+    }
     scale_ = scale;
     contentImage_ = QImage();
     requested_.clear();

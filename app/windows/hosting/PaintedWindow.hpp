@@ -56,7 +56,7 @@ public:
     QString toolTipAt(QPointF point) const;
 
     /// Draws the content at `scale` of its own size (1: as it is), kept to more than 0 and at
-    /// most 1; the window takes the scaled size.
+    /// most 1; the window takes the scaled size (again, at the same scale).
     void setContentScale(double scale);
     double contentScale() const { return scale_; }
     /// The window's size for content of `size` drawn at `scale`: whole pixels, never past it.

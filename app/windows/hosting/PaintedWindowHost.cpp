@@ -1,6 +1,7 @@
 #include "app/windows/hosting/PaintedWindowHost.hpp"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <cmath>
 
 #include "app/windows/hosting/ScreenFrames.hpp"
@@ -21,6 +22,7 @@ PaintedWindowHost::PaintedWindowHost(const PaintedWindowLook& look, Make make, K
     : look_(look), make_(std::move(make)), defaults_(defaults) {}
 
 PaintedWindowHost::~PaintedWindowHost() {
+    screenFollower_.reset();
     // Saved on the way out, while the window is still there to be read.
     autosave_.reset();
 }
@@ -37,6 +39,10 @@ std::optional<QPointF> PaintedWindowHost::firstSpot() const {
 
 void PaintedWindowHost::make() {
     window_ = make_();
+    window_->winId();
+    if (QWindow* handle = window_->windowHandle()) {
+        screenFollower_ = std::make_unique<ScreenFollower>(*handle, [this] { followScreen(); });
+    }
     fitToScreen();
     if (!canPlaceWindows()) return;
     autosave_ = std::make_unique<WindowFrameAutosave>(*window_, defaults_, look_.autosaveName);
@@ -64,6 +70,12 @@ void PaintedWindowHost::keepOnScreen() {
                            ? WindowPlacement::deviceShowPlace(frame, visibleFrames(), mainVisibleFrame())
                            : WindowPlacement::stripShowPlace(frame, visibleFrames(), mainVisibleFrame());
     if (place) window_->move(pixelPoint(*place));
+}
+
+void PaintedWindowHost::followScreen() {
+    if (!window_->isVisible()) return;
+    fitToScreen();
+    keepOnScreen();
 }
 
 void PaintedWindowHost::show() {

@@ -2,7 +2,8 @@
 // Makes a painted window on its first show and keeps it for the life of the app: places it
 // (at its remembered place, else at its look's first spot), brings it back onto a screen at
 // every show when it has drifted off, draws it smaller on a low screen where its look says
-// so, and shows it in front without activating the app. Its place is remembered under its
+// so (fitted again whenever it goes onto another screen or its screen changes size or
+// scale), and shows it in front without activating the app. Its place is remembered under its
 // look's autosave name (the frame as drawn, scaled or not), except on Wayland, which tells a
 // client no global positions (a remembered 0,0 would overwrite a good place); there the
 // compositor places it. Main thread.
@@ -15,6 +16,7 @@
 
 #include "app/windows/hosting/PaintedWindow.hpp"
 #include "app/windows/hosting/PaintedWindowLook.hpp"
+#include "app/windows/hosting/ScreenFollower.hpp"
 #include "app/windows/hosting/WindowHost.hpp"
 #include "platform/qt/WindowFrameAutosave.hpp"
 #include "platform/stores/KeyValueStore.hpp"
@@ -46,12 +48,15 @@ private:
     /// look's fit.
     void fitToScreen();
     std::optional<QPointF> firstSpot() const;
+    /// The window went onto another screen, or its screen changed: fitted as at a show.
+    void followScreen();
 
     PaintedWindowLook look_;
     Make make_;
     KeyValueStore& defaults_;
     std::unique_ptr<PaintedWindow> window_;
     std::unique_ptr<WindowFrameAutosave> autosave_;
+    std::unique_ptr<ScreenFollower> screenFollower_;
 };
 
 }  // namespace quorvel

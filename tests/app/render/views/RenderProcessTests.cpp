@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,22 +41,25 @@ protected:
 
     // Runs the app in `folder` (its current folder) with a home of its own, no display, and Qt
     // asked to report everything it does, so that any message it lets through shows up.
-    Outcome run(std::vector<std::string> arguments) {
+    // `more` adds to the environment or overrides it.
+    Outcome run(std::vector<std::string> arguments, const std::map<std::string, std::optional<std::string>>& more = {}) {
         const std::string outputPath = folder / "stdout.txt";
         const std::string errorPath = folder / "stderr.txt";
+        std::map<std::string, std::optional<std::string>> environment{
+            {"HOME", folder / "home"},
+            {"XDG_RUNTIME_DIR", folder / "runtime"},
+            {"XDG_CONFIG_HOME", folder / "home/.config"},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"QT_DEBUG_PLUGINS", "1"},
+            {"QT_LOGGING_RULES", "*.debug=true"},
+            {"QUORVEL_LOG_STDERR", "1"},
+        };
+        for (const auto& [name, value] : more) environment.insert_or_assign(name, value);
         const testing::ProgramEnd end = testing::ProgramLaunch(appPath)
                                             .arguments(std::move(arguments))
-                                            .environment({
-                                                {"HOME", folder / "home"},
-                                                {"XDG_RUNTIME_DIR", folder / "runtime"},
-                                                {"XDG_CONFIG_HOME", folder / "home/.config"},
-                                                {"DISPLAY", std::nullopt},
-                                                {"WAYLAND_DISPLAY", std::nullopt},
-                                                {"QT_QPA_PLATFORM", "xcb"},
-                                                {"QT_DEBUG_PLUGINS", "1"},
-                                                {"QT_LOGGING_RULES", "*.debug=true"},
-                                                {"QUORVEL_LOG_STDERR", "1"},
-                                            })
+                                            .environment(environment)
                                             .outputToFile(outputPath)
                                             .errorToFile(errorPath)
                                             .folder(folder.path())
@@ -113,10 +118,44 @@ TEST_F(RenderProcessTest, TheUsersArgumentsNeverReachQt) {
         EXPECT_EQ(outcome.errors, "") << path;
         EXPECT_EQ(QImage(QString::fromStdString(folder / path), "PNG").size(), QSize(1024, 1024)) << path;
     }
+    // A name that isn't UTF-8 is written byte for byte, as the shell gave it.
+    const std::string latin1 = "r\xe9.png";
+    const Outcome outcome8 = run({"--render", "icon-ios", latin1});
+    EXPECT_EQ(outcome8.status, 0);
+    const auto written = files::readFile(folder / latin1);
+    ASSERT_TRUE(written) << "no file of that very name";
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(*written), "PNG").size(), QSize(1024, 1024));
+    EXPECT_FALSE(std::filesystem::exists(folder / "r\xef\xbf\xbd.png"));
+
     // Arguments before --render are ignored, whatever they are.
     const Outcome outcome = run({"-platform", "nonsense", "--render", "icon-mac", "mac.png"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(QImage(QString::fromStdString(folder / "mac.png"), "PNG").size(), QSize(1024, 1024));
+}
+
+TEST_F(RenderProcessTest, TimesAreDrawnInTheZoneTheCLibraryReadsFromTZInAnyForm) {
+    // The finished list shows its runs' times and day groups; the clock stands still under
+    // libfaketime so that every render draws the same moment.
+    constexpr const char* fakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    if (::access(fakeTimeLibrary, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed (scripts/setup.sh)";
+    const auto renderIn = [&](const char* zone) -> std::string {
+        const std::string name = std::string("finished-") + std::to_string(std::hash<std::string>{}(zone)) + ".png";
+        const Outcome outcome = run({"--render", "finished", name}, {{"TZ", zone},
+                                                                     {"LD_PRELOAD", fakeTimeLibrary},
+                                                                     // Seconds since 1970: a date and time would be read in TZ.
+                                                                     {"FAKETIME_FMT", "%s"},
+                                                                     {"FAKETIME", "1768515000"},
+                                                                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
+        EXPECT_EQ(outcome.status, 0) << zone;
+        const auto bytes = files::readFile(folder / name);
+        return bytes ? *bytes : std::string();
+    };
+    const std::string named = renderIn("Asia/Kolkata");
+    ASSERT_FALSE(named.empty());
+    EXPECT_FALSE(renderIn("UTC") == named) << "the zone shows in the picture";
+    for (const char* zone : {"IST-5:30", "<+0530>-5:30", "/usr/share/zoneinfo/Asia/Kolkata"}) {
+        EXPECT_TRUE(renderIn(zone) == named) << zone;
+    }
 }
 
 }  // namespace
