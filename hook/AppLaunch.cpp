@@ -4,12 +4,14 @@
 
 #include <optional>
 
+#include "hook/AppStartMark.hpp"
 #include "hook/FallbackBanner.hpp"
 #include "kit/engine/InstanceName.hpp"
 #include "kit/engine/Quorvel.hpp"
 #include "platform/desktop/DesktopEntry.hpp"
 #include "platform/files/FileLockProbe.hpp"
 #include "platform/files/Files.hpp"
+#include "platform/files/SymbolicLink.hpp"
 #include "platform/network/AbstractSocketProbe.hpp"
 #include "platform/processes/ChildProcess.hpp"
 #include "platform/processes/ExecutablePath.hpp"
@@ -30,6 +32,27 @@ std::optional<std::vector<std::string>> launcherEntryCommand() {
     const std::string& program = command->front();
     if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) return std::nullopt;
     return command;
+}
+
+// Starts the app unless a copy started moments ago is still on its way: that one takes the
+// event from the spool once it runs, and one more would only find it and end. False when the
+// start failed. The mark's lock is let go before any banner.
+bool startUnlessUnderWay(const HookEvent& event, const QuorvelPaths& paths, const HookLog& log,
+                         const std::vector<std::string>& command) {
+    const AppStartClaim claim(paths.appSupport(), paths.appStartMark());
+    const std::optional<BootStamp> now = readBootStamp();
+    if (const std::optional<std::string> underWay = claim.startUnderWay(now)) {
+        log.writeLogLine(event.event.text() + " waits in the spool for " + *underWay);
+        return true;
+    }
+    if (command.empty()) return false;
+    // In the background: nothing comes to the front, and a copy already running is left alone.
+    std::vector<std::string> arguments(command.begin() + 1, command.end());
+    arguments.emplace_back(appBackgroundArgument);
+    const auto started = startDetachedProgram(command.front(), arguments);
+    if (!started) return false;
+    claim.markStarted(*started, now);
+    return true;
 }
 
 }  // namespace
@@ -53,15 +76,19 @@ void launchAppOrNotify(const HookEvent& event, const QuorvelPaths& paths, const 
     // the event within its tick (should it be quitting, the event waits for the next start),
     // and a copy started now could only end. One whose name answers here but whose server
     // doesn't is as a rule quitting: a start now takes over once it is gone.
-    if (!thisUserListensOn(instanceSocketName(paths, "lock")) && files::flockIsHeld(paths.instanceLock())) {
+    const bool answersHere = thisUserListensOn(instanceSocketName(paths, "lock"));
+    if (!answersHere && files::flockIsHeld(paths.instanceLock())) {
         log.writeLogLine(event.event.text() + " waits in the spool for the running app (its lock is held)");
         return;
     }
-    // In the background: nothing comes to the front, and a copy already running is left alone.
-    std::vector<std::string> arguments;
-    if (command.size() > 1) arguments.assign(command.begin() + 1, command.end());
-    arguments.emplace_back(appBackgroundArgument);
-    if (!command.empty() && startDetachedProgram(command.front(), arguments)) return;
+    // With the application-support folder a link, no copy serves or drains a spool, and the one
+    // holding the lock already says why: another could only find it and end.
+    if (answersHere && files::isSymbolicLink(paths.appSupport())) {
+        log.writeLogLine("no copy started for " + event.event.text() + ": the running app can't take events while " +
+                         paths.appSupport() + " is a link");
+        return;
+    }
+    if (startUnlessUnderWay(event, paths, log, command)) return;
     log.writeLogLine("couldn't start the app");
     std::optional<FallbackBanner> banner = fallbackBanner(event);
     if (!banner) return;

@@ -27,10 +27,12 @@ inline constexpr const char* bannerCommand = "notify-send";
 std::vector<std::string> appCommand(const HookEvent::Environment& environment);
 
 /// Starts `command` detached, in the background, unless an app holds `paths`' instance lock
-/// file while its lock name isn't seen here (it runs in another network namespace: then logs
-/// that the event waits in the spool for it); when the start fails, logs it
-/// and shows the event's fallback banner, if it has one. The lock is only read about, never
-/// taken: an app starting meanwhile must find it free.
+/// file while its lock name isn't seen here (it runs in another network namespace), or a copy
+/// another helper started moments ago is still on its way (hook/AppStartMark.hpp): then logs
+/// that the event waits in the spool for it; nor while a copy of this user holds the lock
+/// with the application-support folder a link (none could serve: logged). When the start fails, logs it and shows the
+/// event's fallback banner, if it has one. The lock is only read about, never taken: an app
+/// starting meanwhile must find it free.
 void launchAppOrNotify(const HookEvent& event, const QuorvelPaths& paths, const HookLog& log,
                        const std::vector<std::string>& command);
 

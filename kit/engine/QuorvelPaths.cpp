@@ -13,6 +13,7 @@ std::string QuorvelPaths::spool() const { return files::joinPath(appSupport(), "
 std::string QuorvelPaths::instanceLock() const {
     return files::joinPath(appSupport(), std::string(Quorvel::macBundleID) + ".lock");
 }
+std::string QuorvelPaths::appStartMark() const { return files::joinPath(appSupport(), "app-start.json"); }
 std::string QuorvelPaths::logs() const { return files::joinPath(home, "Library/Logs/Quorvel"); }
 std::string QuorvelPaths::hookLog() const { return files::joinPath(logs(), "hook.log"); }
 std::string QuorvelPaths::captures() const { return files::joinPath(logs(), "captures"); }

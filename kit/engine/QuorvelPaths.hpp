@@ -23,6 +23,8 @@ struct QuorvelPaths {
     /// appSupport/com.tessaloom.quorvel.mac.lock: the file whose flock the running app holds,
     /// which the helper reads to tell whether the app runs where it can't reach it.
     std::string instanceLock() const;
+    /// appSupport/app-start.json: the helper's mark of the copy of the app it just started.
+    std::string appStartMark() const;
     /// home/Library/Logs/Quorvel
     std::string logs() const;
     /// logs/hook.log

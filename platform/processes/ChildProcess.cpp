@@ -155,11 +155,9 @@ Expected<int, files::FileError> runProgram(const std::string& program, const std
     return runAndWait(program, arguments, Lookup::searchPath);
 }
 
-Expected<void, files::FileError> startDetachedProgram(const std::string& program,
-                                                      const std::vector<std::string>& arguments) {
-    auto pid = spawnChild(program, arguments, Lookup::searchPath, Grouping::ownSession);
-    if (!pid) return unexpected(pid.error());
-    return {};
+Expected<pid_t, files::FileError> startDetachedProgram(const std::string& program,
+                                                       const std::vector<std::string>& arguments) {
+    return spawnChild(program, arguments, Lookup::searchPath, Grouping::ownSession);
 }
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 // never parsed. The child gets this process's environment, its standard streams on /dev/null
 // (no other descriptor of this process's) and every signal at its default with none blocked, whatever the calling thread had set (a
 // worker thread may block some; the app and the hook helper ignore SIGPIPE).
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -40,9 +42,9 @@ Expected<int, files::FileError> runProgram(const std::string& program, const std
 
 /// Starts `program` (a path, or a name without a slash looked up in PATH) with `arguments` in
 /// a session of its own, so it outlives this process and its terminal, and doesn't wait for
-/// it: for a process that ends soon after, which leaves the child to init. An error when it
-/// couldn't be started.
-Expected<void, files::FileError> startDetachedProgram(const std::string& program,
+/// it: for a process that ends soon after, which leaves the child to init. Its process id; an
+/// error when it couldn't be started.
+Expected<pid_t, files::FileError> startDetachedProgram(const std::string& program,
                                                       const std::vector<std::string>& arguments);
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,6 +82,16 @@ inline HelperRun runHelper(const std::vector<std::string>& arguments, const std:
         };
     }
     return runHelperFedBy(arguments, environment, writeInput, whileRunning);
+}
+
+/// Seconds the machine takes now to start the helper and see it end with nothing to do (its
+/// version, no input read), the slower of two runs: what any run of it takes beyond the
+/// helper's own time, which a bound on a run's time allows for. A busy machine adds tenths of
+/// a second to it; a bound without it measures the machine.
+inline double helperStartSeconds(const std::map<std::string, std::string>& environment) {
+    double slowest = 0;
+    for (int run = 0; run < 2; ++run) slowest = std::max(slowest, runHelper({"--version"}, environment, std::nullopt).seconds);
+    return slowest;
 }
 
 }  // namespace quorvel::testing

@@ -2,6 +2,9 @@
 // app answers or the agent does.
 #include <filesystem>
 
+#include "hook/RunBudget.hpp"
+#include "platform/processes/ProcessStatus.hpp"
+
 #include "tests/hook/HelperProcessTestbed.hpp"
 
 namespace quorvel {
@@ -47,6 +50,35 @@ TEST_F(HelperProcessTest, AnAppThatAnsweredAtAllIsNotStartedAgainButNothingListe
     EXPECT_EQ(spooled().size(), 3u);
     EXPECT_EQ(awaitFile(home / "app-started"), "/dev/null\n");
     EXPECT_NE(log().find(" app not answering for Stop: Connection refused\n"), std::string::npos) << log();
+}
+
+TEST_F(HelperProcessTest, ACopyStartedMomentsAgoTakesLaterEventsFromTheSpoolUntilItEnds) {
+    // A copy that takes its time to load: it stays, as the app does until it has its lock.
+    writeScript(home / "slow-app", "echo $$ >> \"$HOME/app-starts\"; exec sleep 30");
+    environment["QUORVEL_APP_EXECUTABLE"] = home / "slow-app";
+    for (int event = 0; event < 3; ++event) run({}, stopPayload);
+    EXPECT_EQ(spooled().size(), 3u);
+    const std::string starts = awaitFile(home / "app-starts");
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
+    EXPECT_NE(log().find(" Stop waits in the spool for the copy started "), std::string::npos) << log();
+
+    // Once it has ended, the next event starts the app again.
+    const auto startCount = [&] {
+        const std::string text = TempFolder::read(home / "app-starts");
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const pid_t first = std::atoi(starts.c_str());
+    ::kill(first, SIGKILL);
+    for (int look = 0; look < 100; ++look) {
+        const std::optional<ProcessStatus> status = readProcessStatus(first);
+        if (!status || status->ended()) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    run({}, stopPayload);
+    for (int look = 0; look < 100 && startCount() < 2; ++look) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(startCount(), 2);
+    const std::string all = TempFolder::read(home / "app-starts");
+    ::kill(std::atoi(all.c_str() + all.find('\n') + 1), SIGKILL);
 }
 
 TEST_F(HelperProcessTest, PostsToARunningServerWithTheToken) {
@@ -105,7 +137,7 @@ TEST_F(HelperProcessTest, GivesUpOnASilentServerInTime) {
     FakeEventServer server(std::nullopt);
     serveEndpoint(server);
     auto result = run({}, stopPayload);
-    EXPECT_LT(result.seconds, 1.5);
+    EXPECT_LT(result.seconds, watchdogSeconds + testing::helperStartSeconds(environment));
     EXPECT_EQ(spooled().size(), 1u);
     EXPECT_NE(log().find(" app not answering for Stop: Connection timed out\n"), std::string::npos) << log();
 }
@@ -162,7 +194,7 @@ TEST_F(HelperProcessTest, FinishesItsJobWhenTheAgentEndsItMidPost) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(result.exitedNormally);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_LT(result.seconds, 1.5);
+    EXPECT_LT(result.seconds, watchdogSeconds + testing::helperStartSeconds(environment));
     // It gave the silent app up in its own time and kept the event.
     ASSERT_EQ(spooled().size(), 1u);
     EXPECT_EQ(spooled()[0].event.text(), "Stop");
@@ -176,7 +208,8 @@ TEST_F(HelperProcessTest, EvenAFaultOfItsOwnEndsWithStatusZero) {
         });
         EXPECT_TRUE(result.exitedNormally) << fault;
         EXPECT_EQ(result.exitStatus, 0) << fault;
-        EXPECT_LT(result.seconds, 1.4) << fault;
+        // Well before the watchdog would have ended it.
+        EXPECT_LT(result.seconds, watchdogSeconds - 0.1 + testing::helperStartSeconds(environment)) << fault;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "generated/AppVersion.hpp"
 #include "hook/HelperCommandLine.hpp"
+#include "hook/RunBudget.hpp"
 #include "kit/engine/HookEvent.hpp"
 #include "kit/engine/QuorvelPaths.hpp"
 #include "platform/files/Files.hpp"
@@ -60,7 +61,8 @@ TEST_F(HelperRunLimitsTest, AnswersHelpAndVersionWithoutReadingInputOrLogging) {
         EXPECT_TRUE(result.exitedNormally);
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_LT(result.seconds, 0.9);
+        // Short of the input deadline a helper that read its input would wait out.
+        EXPECT_LT(result.seconds, 0.9 + testing::helperStartSeconds(environment));
     }
     EXPECT_TRUE(helperUsage().starts_with("Usage: quorvel-hook "));
     EXPECT_EQ(log(), "");
@@ -103,8 +105,8 @@ TEST_F(HelperRunLimitsTest, EndsOnTimeEvenWhenItsLogCantBeWritten) {
     const auto result = run({}, stopPayload);
     ended = true;
     releaser.join();
-    EXPECT_GE(result.seconds, 1.4);
-    EXPECT_LT(result.seconds, 1.65);
+    EXPECT_GE(result.seconds, watchdogSeconds - 0.1);
+    EXPECT_LT(result.seconds, watchdogSeconds + 0.15 + testing::helperStartSeconds(environment));
 }
 
 }  // namespace
