@@ -382,6 +382,7 @@ TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsReco
 }
 
 TEST_F(AppSavedSessionsTests, ARunSpooledAndAppliedAgainAfterAKillIsRecordedOnce) {
+    startNotificationService();
     // Both events spooled while no app runs; their files kept, as a kill leaves them between
     // the save of the run's row and the files' removal.
     hook(payload("UserPromptSubmit", "spooled", "spooled run"));
@@ -399,6 +400,8 @@ TEST_F(AppSavedSessionsTests, ARunSpooledAndAppliedAgainAfterAKillIsRecordedOnce
     ASSERT_TRUE(waitFor([&] { return app.spoolEntries() == 0; }, 10s)) << logs();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(rowsOf("spooled").size(), 1u);
+    // The row on disk says its alert was given: the second start tells nothing again.
+    EXPECT_EQ(bannersSaying("spooled run"), 1);
     EXPECT_EQ(app.terminate(), std::optional<int>(0));
 }
 
