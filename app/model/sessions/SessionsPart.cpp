@@ -126,12 +126,7 @@ void SessionsPart::checkpointed() {
     awaitingCheckpoint_.clear();
     for (const std::string& name : unsavedSpoolFiles_) filesToRemove_.insert(EventFile{name, false});
     unsavedSpoolFiles_.clear();
-    if (shutDown_ || spoolSliceQueued_) return;
-    spoolSliceQueued_ = true;
-    hops_.later([this] {
-        spoolSliceQueued_ = false;
-        handleIntake();
-    });
+    if (!shutDown_) handleIntakeLater();
 }
 
 void SessionsPart::checkpointIfDue() {

@@ -195,6 +195,8 @@ private:
     /// One slice of spooled and waiting live events in receive-time order, then, with
     /// nothing waiting, of removing handled spool files; queues the rest.
     void handleIntake();
+    /// Queues one `handleIntake` after the current work, unless one is queued already.
+    void handleIntakeLater();
     /// Removes handled spool files until `sliceEnd` (at least one); a file that can't be
     /// removed joins the ones kept.
     void removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd);

@@ -24,12 +24,8 @@ void SessionsPart::receiveLiveEvent(HookEvent event, std::string keptAs) {
     // has been looked at.
     if (spoolBacklog_.empty()) {
         handleIntake();
-    } else if (!spoolSliceQueued_) {
-        spoolSliceQueued_ = true;
-        hops_.later([this] {
-            spoolSliceQueued_ = false;
-            handleIntake();
-        });
+    } else {
+        handleIntakeLater();
     }
 }
 
@@ -125,7 +121,12 @@ void SessionsPart::handleIntake() {
     // that no file outlives the identity by which the next start would know its event.
     if ((intakeIdle || filesToRemove_.size() > filesToRemoveBound) && !shutDown_) removeHandledSpoolFiles(sliceEnd);
     const bool workLeft = !intakeIdle || !filesToRemove_.empty();
-    if (!workLeft || heldForServer || shutDown_ || spoolSliceQueued_) return;
+    if (!workLeft || heldForServer || shutDown_) return;
+    handleIntakeLater();
+}
+
+void SessionsPart::handleIntakeLater() {
+    if (spoolSliceQueued_) return;
     spoolSliceQueued_ = true;
     hops_.later([this] {
         spoolSliceQueued_ = false;

@@ -117,6 +117,15 @@ protected:
 
     bool startServing() { return app.startServing(30s).has_value(); }
 
+    /// A prompt titled `title` and its stop, through the helper: the wall-clock span the run's
+    /// length can't exceed.
+    std::pair<double, double> promptAndStop(const std::string& session, const std::string& title) {
+        const double promptedAt = wallSeconds();
+        hook(payload("UserPromptSubmit", session, title));
+        hook(payload("Stop", session));
+        return {promptedAt, wallSeconds()};
+    }
+
     void killHard() {
         ::kill(app.pid(), SIGKILL);
         app.waitForExit(10s);
@@ -185,10 +194,7 @@ TEST_F(AppSavedSessionsTests, KillNineJustAfterAStopRecordsEachRunOnceWithItsOwn
         if (savedIn(session, SessionState::Kind::running)) ++rounds;
 
         ASSERT_TRUE(startServing()) << logs();
-        const double promptedAt = wallSeconds();
-        hook(payload("UserPromptSubmit", session, second));
-        hook(payload("Stop", session));
-        const double stoppedAt = wallSeconds();
+        const auto [promptedAt, stoppedAt] = promptAndStop(session, second);
         ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() >= 2; }, 10s)) << logs();
         std::this_thread::sleep_for(200ms);
         const auto rows = rowsOf(session);
@@ -224,10 +230,7 @@ TEST_F(AppSavedSessionsTests, AKillJustAfterThePromptOrTheStopWasAnsweredLosesNe
             if (!afterStop) hook(payload("Stop", session));
             const double stoppedAt = wallSeconds();
             ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() == 1; }, 10s)) << logs();
-            const double againAt = wallSeconds();
-            hook(payload("UserPromptSubmit", session, second));
-            hook(payload("Stop", session));
-            const double endedAt = wallSeconds();
+            const auto [againAt, endedAt] = promptAndStop(session, second);
             ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() >= 2; }, 10s)) << logs();
             std::this_thread::sleep_for(300ms);
             const auto rows = rowsOf(session);
