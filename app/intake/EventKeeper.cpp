@@ -183,7 +183,7 @@ std::size_t moveKeptEventsIntoSpool(const std::string& keptFolder, const std::st
         keeperLog().error("Couldn't move " + (failed > 0 ? std::to_string(failed) + " kept events" : "the kept events") +
                           " into the spool: " + failure);
     }
-    if (moved > 0) keeperLog().notice("Took back " + std::to_string(moved) + " accepted events not saved as applied");
+    if (moved > 0) keeperLog().notice("Moved " + std::to_string(moved) + " accepted events into the spool");
     return moved;
 }
 

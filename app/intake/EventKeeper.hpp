@@ -4,9 +4,9 @@
 // beside the spool, so a process killed at any moment has lost nothing it acknowledged. The
 // file stays until what its event produced is saved (the sessions file that names the event
 // as applied); then its owner retires it (`removeSpoolFile`, app/intake/SpoolDrain.hpp). Kept
-// files a dead process left behind are moved into the spool at the next start
-// (`moveKeptEventsIntoSpool`), where the drain applies those not applied yet, in the order
-// the helper received them, each once.
+// files are moved into the spool at a quit and, those a dead process left behind, at the next
+// start (`moveKeptEventsIntoSpool`), where the drain applies those not applied yet, in the
+// order the helper received them, each once.
 //
 // A file is written whole under a hidden name and renamed into place, but not flushed: a
 // process death needs no flush. A power cut loses at most the last second: a thread of the
@@ -64,8 +64,8 @@ private:
 
 /// Moves every kept file of `keptFolder` into `spoolFolder` (made 0700 when missing; neither
 /// through a link) under its own name, and removes the hidden files of writes a death cut
-/// short. Only while no keeper writes there (before the server starts). How many were moved;
-/// failures are logged.
+/// short. Only while no keeper writes there (before the server starts, after it stopped). How
+/// many were moved; failures are logged.
 std::size_t moveKeptEventsIntoSpool(const std::string& keptFolder, const std::string& spoolFolder);
 
 }  // namespace quorvel

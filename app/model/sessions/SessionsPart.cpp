@@ -169,6 +169,9 @@ void SessionsPart::shutDown() {
     removeHandledSpoolFiles(std::chrono::steady_clock::now() +
                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                 std::chrono::duration<double>(quitRemovalSeconds)));
+    // The server is stopped: what it kept and nobody handled waits in the spool, as a
+    // build that keeps nothing would have left it, and known as applied where it was.
+    if (keeper_) moveKeptEventsIntoSpool(keptEventsFolder(services_.paths), services_.paths.spool());
     copiesHandledAlready_.sayAllRepeats(services_.clock->now());
     spoolRemovalFailures_.sayAllRepeats(services_.clock->now());
     keeper_.reset();

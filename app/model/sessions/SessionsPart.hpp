@@ -154,10 +154,10 @@ public:
 
     // ---- the end ------------------------------------------------------------------------
     /// The sessions' half of the quit: stops the ticker and the server (no server starts
-    /// after it) and the spool drain (the files not yet handled stay), leaves the events the
-    /// server accepted but nobody handled yet on disk for the next start (kept, or written to
-    /// the spool), saves the FINISHED list and the sessions, removes what it can of the files
-    /// they cover, and releases the keep-awake hold. Quick; runs once.
+    /// after it) and the spool drain (the files not yet handled stay), saves the FINISHED list
+    /// and the sessions, removes what it can of the files they cover, leaves the events the
+    /// server accepted but nobody handled yet in the spool for the next start (their kept
+    /// files moved there, or written), and releases the keep-awake hold. Quick; runs once.
     void shutDown();
 
 signals:
