@@ -64,8 +64,13 @@ void EventConnection::onRead(const asio::error_code& error) {
                 accepted.reset();
                 status = 503;
             }
+            std::string keptAs;
+            if (accepted && !server_.keep(*accepted, keptAs)) {
+                accepted.reset();
+                status = 503;
+            }
             reply(status);
-            if (accepted) server_.deliver(std::move(*accepted));
+            if (accepted) server_.deliver(std::move(*accepted), std::move(keptAs));
             break;
         }
         case HTTPRequest::ParseResult::Kind::invalid:

@@ -36,8 +36,11 @@ public:
     virtual int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) = 0;
     /// Whether one more accepted event may wait for the caller's thread.
     virtual bool roomForAnotherEvent() = 0;
+    /// Puts an accepted event on disk before its reply goes out, naming its file in `keptAs`
+    /// (empty when the server keeps none); false when it couldn't (the reply is then 503).
+    virtual bool keep(HookEvent& event, std::string& keptAs) = 0;
     /// Takes an accepted event, once its reply is on its way.
-    virtual void deliver(HookEvent event) = 0;
+    virtual void deliver(HookEvent event, std::string keptAs) = 0;
 
 protected:
     ~EventConnectionHost() = default;

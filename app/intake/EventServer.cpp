@@ -35,7 +35,8 @@ constexpr auto acceptRetryDelay = std::chrono::milliseconds(100);
 /// dispatched there, which may run after the server is gone.
 struct WaitingEvents {
     std::mutex mutex;
-    std::deque<HookEvent> events;
+    /// Each with the name of its kept file (empty when none was kept).
+    std::deque<std::pair<HookEvent, std::string>> events;
     /// The stamps of `events`: the intake holds a spooled event back while an accepted one
     /// stamped earlier still waits here.
     WaitingStamps stamps;
@@ -45,13 +46,13 @@ struct WaitingEvents {
 
 /// Hands waiting events to `onEvent` for one slice of time, then dispatches itself again
 /// while any are left. On the caller's thread.
-void handOver(const std::shared_ptr<WaitingEvents>& waiting, const EventServer::EventHandler& onEvent,
+void handOver(const std::shared_ptr<WaitingEvents>& waiting, const EventServer::KeptEventHandler& onEvent,
               const EventServer::Dispatcher& dispatch) {
     const auto sliceEnd = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(EventServer::handOverSliceSeconds));
     do {
-        std::optional<HookEvent> event;
+        std::optional<std::pair<HookEvent, std::string>> event;
         {
             std::lock_guard lock(waiting->mutex);
             if (waiting->events.empty()) {
@@ -60,9 +61,9 @@ void handOver(const std::shared_ptr<WaitingEvents>& waiting, const EventServer::
             }
             event = std::move(waiting->events.front());
             waiting->events.pop_front();
-            waiting->stamps.erase(*event);
+            waiting->stamps.erase(event->first);
         }
-        onEvent(std::move(*event));
+        onEvent(std::move(event->first), std::move(event->second));
     } while (std::chrono::steady_clock::now() < sliceEnd);
     dispatch([waiting, onEvent, dispatch] { handOver(waiting, onEvent, dispatch); });
 }
@@ -78,7 +79,8 @@ struct ServerCore : EventConnectionHost {
     asio::steady_timer acceptRetry{io};
     std::uint16_t port = 0;
     std::string token;
-    EventServer::EventHandler onEvent;
+    std::shared_ptr<EventKeeper> keeper;
+    EventServer::KeptEventHandler onEvent;
     EventServer::Dispatcher dispatch;
     std::shared_ptr<WaitingEvents> waiting = std::make_shared<WaitingEvents>();
     /// The queue was full when last looked at: logged once until it has room again.
@@ -93,7 +95,8 @@ struct ServerCore : EventConnectionHost {
     /// Whether the client is a process of this user; logs the rejection otherwise.
     bool fromThisUser(tcp::socket& socket);
     bool roomForAnotherEvent() override;
-    void deliver(HookEvent event) override;
+    bool keep(HookEvent& event, std::string& keptAs) override;
+    void deliver(HookEvent event, std::string keptAs) override;
     int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) override;
 };
 
@@ -179,17 +182,29 @@ bool ServerCore::roomForAnotherEvent() {
     return !full;
 }
 
-void ServerCore::deliver(HookEvent event) {
+bool ServerCore::keep(HookEvent& event, std::string& keptAs) {
+    if (!keeper) return true;
+    auto kept = keeper->keep(event);
+    if (!kept) {
+        // The helper spools what isn't answered 202: the event is kept either way.
+        rejections.rejected("unkept", "Couldn't keep an accepted event on disk; answering 503: " + kept.error());
+        return false;
+    }
+    keptAs = std::move(*kept);
+    return true;
+}
+
+void ServerCore::deliver(HookEvent event, std::string keptAs) {
     if (!onEvent) return;
     if (!dispatch) {
-        onEvent(std::move(event));
+        onEvent(std::move(event), std::move(keptAs));
         return;
     }
     bool dispatchNow = false;
     {
         std::lock_guard lock(waiting->mutex);
         waiting->stamps.insert(event);
-        waiting->events.push_back(std::move(event));
+        waiting->events.emplace_back(std::move(event), std::move(keptAs));
         dispatchNow = !waiting->handOverDispatched;
         waiting->handOverDispatched = true;
     }
@@ -217,13 +232,16 @@ void EventServer::stop() {
 }
 
 std::vector<HookEvent> EventServer::takeWaitingEvents() {
-    std::deque<HookEvent> taken;
+    std::deque<std::pair<HookEvent, std::string>> taken;
     {
         std::lock_guard lock(impl_->waiting->mutex);
         taken.swap(impl_->waiting->events);
         impl_->waiting->stamps.clear();
     }
-    return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
+    std::vector<HookEvent> events;
+    events.reserve(taken.size());
+    for (auto& [event, keptAs] : taken) events.push_back(std::move(event));
+    return events;
 }
 
 bool EventServer::holdsEventStampedBefore(const HookEvent& event) const {
@@ -235,6 +253,14 @@ std::uint16_t EventServer::port() const { return impl_->port; }
 
 Expected<std::unique_ptr<EventServer>, EventServer::StartError> EventServer::start(
     std::optional<std::uint16_t> preferredPort, std::string token, EventHandler onEvent, Dispatcher dispatch) {
+    KeptEventHandler handler;
+    if (onEvent) handler = [onEvent = std::move(onEvent)](HookEvent event, std::string) { onEvent(std::move(event)); };
+    return startKeeping(preferredPort, std::move(token), nullptr, std::move(handler), std::move(dispatch));
+}
+
+Expected<std::unique_ptr<EventServer>, EventServer::StartError> EventServer::startKeeping(
+    std::optional<std::uint16_t> preferredPort, std::string token, std::shared_ptr<EventKeeper> keeper,
+    KeptEventHandler onEvent, Dispatcher dispatch) {
     auto impl = std::make_unique<Impl>();
     std::vector<std::uint16_t> candidates;
     if (preferredPort) candidates.push_back(*preferredPort);
@@ -269,6 +295,7 @@ Expected<std::unique_ptr<EventServer>, EventServer::StartError> EventServer::sta
     if (!listening) return unexpected(lastError);
 
     impl->token = std::move(token);
+    impl->keeper = std::move(keeper);
     impl->onEvent = std::move(onEvent);
     impl->dispatch = std::move(dispatch);
     impl->log.info("Listening on 127.0.0.1:" + std::to_string(impl->port));

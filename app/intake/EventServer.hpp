@@ -6,7 +6,9 @@
 // has sent, and at most `maxConnections` are held at once: a new one beyond them takes the
 // place of the one that has been quiet longest, so idle clients never lock a helper out.
 // Accepted events wait for the caller's thread in a queue of at most `maxWaitingEvents`;
-// past it a request is answered 503 and the helper spools its event instead.
+// past it a request is answered 503 and the helper spools its event instead. A server with an
+// `EventKeeper` puts each event on disk before it answers 202 (503 when it can't), and hands
+// the name of its file over with it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/intake/EventKeeper.hpp"
 #include "kit/engine/HookEvent.hpp"
 #include "platform/Expected.hpp"
 
@@ -23,6 +26,8 @@ class EventServer {
 public:
     /// Called once for every accepted event.
     using EventHandler = std::function<void(HookEvent)>;
+    /// The same, with the name of the event's file in the keeper's folder.
+    using KeptEventHandler = std::function<void(HookEvent, std::string keptAs)>;
     /// Runs a piece of work on the caller's chosen thread (the app posts it to its main
     /// thread). Without one, events are handed over on the server's own thread. Each piece
     /// hands over waiting events for at most `handOverSliceSeconds` and dispatches another
@@ -57,6 +62,11 @@ public:
     static Expected<std::unique_ptr<EventServer>, StartError> start(
         std::optional<std::uint16_t> preferredPort, std::string token, EventHandler onEvent,
         Dispatcher dispatch = nullptr);
+    /// The same, keeping every event with `keeper` before answering it (any thread may own
+    /// the keeper; the server's thread is its only writer while the server runs).
+    static Expected<std::unique_ptr<EventServer>, StartError> startKeeping(
+        std::optional<std::uint16_t> preferredPort, std::string token, std::shared_ptr<EventKeeper> keeper,
+        KeptEventHandler onEvent, Dispatcher dispatch);
 
     ~EventServer();
     EventServer(const EventServer&) = delete;
@@ -72,7 +82,8 @@ public:
     void stop();
 
     /// The accepted events not yet handed over, in arrival order; they will never be handed
-    /// over now. Meant for after `stop`, so the caller can keep them elsewhere. Any thread.
+    /// over now. Meant for after `stop`, so the caller can keep them elsewhere (a keeping
+    /// server's are on disk already). Any thread.
     std::vector<HookEvent> takeWaitingEvents();
 
     /// Whether an accepted event not yet handed over was received before `event`

@@ -34,6 +34,9 @@ struct FinishedRun {
     Instant finishedAt;
     /// The kept failure output of a failed shell command.
     std::optional<std::string> log;
+    /// The identity of the hook event that ended the run, when it had one: an event applied
+    /// again after a crash finds its row here and records and tells nothing twice.
+    std::optional<std::string> eventID;
 
     /// The runs newest first (stable for equal times), grouped by calendar day in `calendar`.
     static std::vector<DayGroup> groupedByDay(const std::vector<FinishedRun>& runs, Instant now,
@@ -75,6 +78,7 @@ inline constexpr auto finishedRunFields = std::tuple{
     recordField("sessionID", &FinishedRun::sessionID),
     recordField("finishedAt", &FinishedRun::finishedAt),
     recordField("log", &FinishedRun::log),
+    recordField("eventID", &FinishedRun::eventID),
 };
 static_assert(declaresEveryMember<FinishedRun>(finishedRunFields),
               "every member of FinishedRun has its line in finishedRunFields");

@@ -1,5 +1,8 @@
 #include "app/model/sessions/SessionsPart.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -20,7 +23,12 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
       finishedStore_(services_.paths.appSupport()),
       spoolWatch_(services_.paths.spool()),
       sessionSaver_(services_.paths.appSupport(), machine_, handledEventIDs_,
-                    [clock = services_.clock] { return clock->now(); }) {
+                    [clock = services_.clock] { return clock->now(); },
+                    SessionSaver::Hooks{[this] {
+                                            if (!finishedSaved_) saveFinished();
+                                            return finishedSaved_;
+                                        },
+                                        [this] { checkpointed(); }}) {
     ticker_.setSingleShot(true);
     ticker_.setInterval(tickIntervalMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, [this] {
@@ -91,18 +99,47 @@ void SessionsPart::startTicking() {
     ticker_.start();
 }
 
-void SessionsPart::saveFinished() {
-    finishedSaved_ = finishedStore_.save(finished_);
-    if (!finishedSaved_) return;
-    // What the events of these files produced is on disk now; a file that still can't be
-    // removed stays skipped.
-    std::erase_if(unsavedSpoolFiles_,
-                  [this](const std::string& name) { return removeSpoolFile(name); });
-}
+void SessionsPart::saveFinished() { finishedSaved_ = finishedStore_.save(finished_); }
 
 void SessionsPart::saveNow() {
     saveFinished();
     sessionSaver_.saveNow();
+}
+
+void SessionsPart::handledFrom(EventFile file) {
+    awaitingCheckpoint_.push_back(std::move(file));
+    if (!shutDown_) sessionSaver_.saveSoon();
+}
+
+void SessionsPart::checkpointed() {
+    rowsSinceCheckpoint_ = 0;
+    alertSinceCheckpoint_ = false;
+    if (awaitingCheckpoint_.empty() && unsavedSpoolFiles_.empty()) return;
+    // The sessions file's rename reaches the disk before the files it covers leave it, so
+    // not even a power cut leaves those events neither in a file nor marked applied.
+    if (const int folder = ::open(services_.paths.appSupport().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    for (EventFile& file : awaitingCheckpoint_) filesToRemove_.insert(std::move(file));
+    awaitingCheckpoint_.clear();
+    for (const std::string& name : unsavedSpoolFiles_) filesToRemove_.insert(EventFile{name, false});
+    unsavedSpoolFiles_.clear();
+    if (!shutDown_) handleIntakeLater();
+}
+
+void SessionsPart::checkpointIfDue() {
+    if (shutDown_) return;
+    if (rowsSinceCheckpoint_ >= rowsBetweenCheckpoints || alertSinceCheckpoint_) sessionSaver_.saveNow();
+}
+
+void SessionsPart::takeBackKeptEvents() {
+    if (keptEventsTakenBack_) return;
+    keptEventsTakenBack_ = true;
+    if (moveKeptEventsIntoSpool(keptEventsFolder(services_.paths), services_.paths.spool()) > 0) {
+        spoolMayHaveNew_ = true;
+    }
 }
 
 void SessionsPart::shutDown() {
@@ -114,17 +151,30 @@ void SessionsPart::shutDown() {
     spoolNotifier_.reset();
     if (server_) {
         server_->stop();
-        writeSpoolFiles(services_.paths.spool(), server_->takeWaitingEvents());
+        // A keeping server's events are on disk already, and go to the spool at the next start.
+        std::vector<HookEvent> waiting = server_->takeWaitingEvents();
+        if (!keeper_) writeSpoolFiles(services_.paths.spool(), waiting);
     }
+    // Live events still waiting behind the spool keep their turn next time: on disk already
+    // when kept, else written to the spool.
+    std::vector<HookEvent> unkept;
+    for (LiveEvent& live : liveWaiting_) {
+        if (live.keptAs.empty()) unkept.push_back(std::move(live.event));
+    }
+    writeSpoolFiles(services_.paths.spool(), unkept);
+    liveWaiting_.clear();
+    liveWaitingStamps_.clear();
+    saveNow();
+    // What the last save covers goes while there is time; the rest is known as applied.
+    removeHandledSpoolFiles(std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(quitRemovalSeconds)));
+    // The server is stopped: what it kept and nobody handled waits in the spool, as a
+    // build that keeps nothing would have left it, and known as applied where it was.
+    if (keeper_) moveKeptEventsIntoSpool(keptEventsFolder(services_.paths), services_.paths.spool());
     copiesHandledAlready_.sayAllRepeats(services_.clock->now());
     spoolRemovalFailures_.sayAllRepeats(services_.clock->now());
-    // Live events still waiting behind the spool go back to it, to keep their turn next time.
-    if (!liveWaiting_.empty()) {
-        writeSpoolFiles(services_.paths.spool(), {liveWaiting_.begin(), liveWaiting_.end()});
-        liveWaiting_.clear();
-        liveWaitingStamps_.clear();
-    }
-    saveNow();
+    keeper_.reset();
     services_.keepAwake.set(false);
 }
 

@@ -22,6 +22,7 @@
 
 #include "app/desktop/KeepAwake.hpp"
 #include "app/desktop/Notifier.hpp"
+#include "app/intake/EventKeeper.hpp"
 #include "app/intake/EventServer.hpp"
 #include "app/intake/SpoolDrain.hpp"
 #include "app/intake/SpoolWatch.hpp"
@@ -62,6 +63,16 @@ public:
     /// The longest the spool drain runs before the main thread's other work has a turn, in
     /// seconds; the rest of the spool follows right after.
     static constexpr double spoolSliceSeconds = 0.05;
+    /// Rows the FINISHED list may gain before the sessions file marks their events applied:
+    /// well below the rows it keeps, so a row is never pushed out of the list before the mark
+    /// that its event was applied is on disk (a drain ends hundreds of runs a second).
+    static constexpr std::size_t rowsBetweenCheckpoints = 25;
+    /// Handled files waiting for their removal past which a backlog's slices remove some too,
+    /// not only an idle intake: far below the identities the sessions file keeps.
+    static constexpr std::size_t filesToRemoveBound = 2000;
+    /// The longest the quit spends removing the files of handled events, in seconds; those
+    /// left are known as applied at the next start.
+    static constexpr double quitRemovalSeconds = 0.5;
 
     struct Services {
         QuorvelPaths paths;
@@ -112,17 +123,18 @@ public:
     /// Hands every spooled event, oldest first, to `handleHookEvent` as not live, in slices of
     /// `spoolSliceSeconds`, merged by receive time with live events waiting meanwhile: a
     /// spooled event goes only once no accepted event stamped earlier waits, here or still in
-    /// the server. A file goes once what its event produced is saved, and, when its event has
-    /// an identity, once no event waits (a file left at the end is known by that identity at
-    /// the next start); while the FINISHED list can't be saved, the files stay and are not
-    /// handled again in this run. The folder is
+    /// the server. The first call first moves the events a dead process kept into the spool.
+    /// A file goes once the sessions file marks its event applied (a save that waits for the
+    /// FINISHED list), mostly once no event waits; until then it is not handled again in this
+    /// run. The folder is
     /// listed only when something may have been spooled since it was last listed (and once a
     /// minute at the tick); from the first call on, a file landing there starts a drain too.
     void drainSpool();
     /// A hook event from the server: handled after every spooled event stamped no later (the
     /// spool is looked at first when something was spooled since; behind an older backlog it
-    /// waits, in order).
-    void receiveLiveEvent(HookEvent event);
+    /// waits, in order). `keptAs` names its file in the kept folder, removed once the sessions
+    /// file marks the event applied.
+    void receiveLiveEvent(HookEvent event, std::string keptAs = {});
     /// Saves the FINISHED list as it is now.
     void saveFinished();
     /// Saves the FINISHED list and the sessions in progress as they are now, without waiting
@@ -142,9 +154,10 @@ public:
 
     // ---- the end ------------------------------------------------------------------------
     /// The sessions' half of the quit: stops the ticker and the server (no server starts
-    /// after it) and the spool drain (the files not yet handled stay), writes the events the
-    /// server accepted but nobody handled yet to the spool for the next start, saves the
-    /// FINISHED list and the sessions, and releases the keep-awake hold. Quick; runs once.
+    /// after it) and the spool drain (the files not yet handled stay), saves the FINISHED list
+    /// and the sessions, removes what it can of the files they cover, leaves the events the
+    /// server accepted but nobody handled yet in the spool for the next start (their kept
+    /// files moved there, or written), and releases the keep-awake hold. Quick; runs once.
     void shutDown();
 
 signals:
@@ -156,21 +169,44 @@ signals:
     void changed();
 
 private:
+    /// A live event waiting behind older spooled ones, with its kept file's name.
+    struct LiveEvent {
+        HookEvent event;
+        std::string keptAs;
+    };
+    /// The file an event came in: in the spool, or kept by the server.
+    struct EventFile {
+        std::string name;
+        bool kept = false;
+        auto operator<=>(const EventFile&) const = default;
+    };
+
     void setServerProblem(std::optional<std::string> problem);
+    /// Moves the events a dead process kept into the spool, once, before anything is kept.
+    void takeBackKeptEvents();
+    /// `file`'s event was handled: it goes once a save of the sessions marks it applied.
+    void handledFrom(EventFile file);
+    /// A save of the sessions worked: the files of the events it covers may go.
+    void checkpointed();
+    /// Saves the sessions at once when the rows or alerts given since the last save call for
+    /// it (`rowsBetweenCheckpoints`, an alert without a row).
+    void checkpointIfDue();
     void mutateMachine(const std::function<void(StateMachine&)>& change);
     /// One slice of spooled and waiting live events in receive-time order, then, with
     /// nothing waiting, of removing handled spool files; queues the rest.
     void handleIntake();
+    /// Queues one `handleIntake` after the current work, unless one is queued already.
+    void handleIntakeLater();
     /// Removes handled spool files until `sliceEnd` (at least one); a file that can't be
     /// removed joins the ones kept.
     void removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd);
-    /// Removes one handled spool file; whether it is gone.
-    bool removeSpoolFile(const std::string& name);
+    /// Removes one handled file; whether it is gone.
+    bool removeEventFile(const EventFile& file);
     void refillSpoolBacklog();
     /// Whether an accepted event received before `event` waits, here or in the server.
     bool acceptedEarlierThan(const HookEvent& event) const;
-    /// Posts the banner of `alert` after the current work; a needs-you banner only while its
-    /// session still waits on the user.
+    /// Posts the needs-you banner of `alert` after the current work, while its session still
+    /// waits on the user.
     void postBannerLater(const Alert& alert);
     /// Queues one `settle` after the current work, unless one is queued already.
     void settleLater();
@@ -197,7 +233,7 @@ private:
     QTimer ticker_;
     /// Spooled events read but not handled yet, oldest first.
     std::deque<SpooledEvent> spoolBacklog_;
-    std::deque<HookEvent> liveWaiting_;  // behind older spooled ones, in arrival order
+    std::deque<LiveEvent> liveWaiting_;  // behind older spooled ones, in arrival order
     WaitingStamps liveWaitingStamps_;  // the stamps of `liveWaiting_`
     SpoolWatch spoolWatch_;
     /// Starts a drain when a file lands in the spool; made by the first drain.
@@ -210,16 +246,26 @@ private:
     /// Entries of the spool that can be neither read nor removed, logged once already.
     std::set<std::string> stuckSpoolEntries_;
     RecentEventIDs handledEventIDs_;
+    /// Keeps every event the server accepts on disk until it is saved as applied; made with
+    /// the server.
+    std::shared_ptr<EventKeeper> keeper_;
+    bool keptEventsTakenBack_ = false;
+    /// Files of handled events that no save of the sessions marks applied yet.
+    std::vector<EventFile> awaitingCheckpoint_;
+    /// Rows added since the last save of the sessions.
+    std::size_t rowsSinceCheckpoint_ = 0;
+    /// An alert went out with no row to mark it given: the sessions are saved right after.
+    bool alertSinceCheckpoint_ = false;
     SessionSaver sessionSaver_;
     bool tableGrowthLogged_ = false;  // past `StateMachine::maxSessions`: said once till back below
     bool tableFullLogged_ = false;    // at `StateMachine::hardMaxSessions`: likewise
     bool spoolSliceQueued_ = false;
-    /// Spool files whose events were handled while the FINISHED list couldn't be saved, or
-    /// that couldn't be removed: kept until both work, and never read again meanwhile.
+    /// Spool files whose events were handled and saved but that couldn't be removed: tried
+    /// again after the next save, and never read again meanwhile.
     std::set<std::string> unsavedSpoolFiles_;
-    /// Spool files of events with an identity, handled and saved, removed once the intake
-    /// has nothing waiting (`removeHandledSpoolFiles`); never read again meanwhile.
-    std::set<std::string> spoolFilesToRemove_;
+    /// Files of events handled and marked applied, removed mostly once the intake has nothing
+    /// waiting (`removeHandledSpoolFiles`), oldest first; never read again meanwhile.
+    std::set<EventFile> filesToRemove_;
     /// Spooled events skipped as handled already since the backlog was last through.
     std::size_t spooledHandledAlready_ = 0;
     /// Live events handled already as spooled copies: the first said, the rest counted.

@@ -41,15 +41,24 @@ void SessionsPart::handleHookEvent(const HookEvent& event, bool live) {
     if ((heldBefore || machine_.sessions.contains(event.sessionID) || event.eventID) && !shutDown_) {
         sessionSaver_.saveSoon();
     }
-    // A spooled event with an identity whose row equals one the list holds, to the
-    // microsecond of its end, is the same event applied again: its file outlived a kill
-    // before the identity was saved. Nothing of it is recorded or told twice. (Copies without
-    // an identity, from an older helper, each count.)
-    const bool appliedAgain = !live && event.eventID &&
-                              std::any_of(effects.begin(), effects.end(), [this](const Effect& effect) {
-                                  const FinishedRun* run = effect.asFinished();
-                                  return run && std::find(finished_.begin(), finished_.end(), *run) != finished_.end();
-                              });
+    // A row keeps the identity of the event that ended its run. A spooled event whose row the
+    // list holds already is the same event applied again: the app died after saving the row
+    // and before the sessions file marked the event applied. Its row and alert were given;
+    // nothing of it is recorded or told twice. (A row of an older build has no identity: one
+    // equal to the microsecond of its end counts too.)
+    bool appliedAgain = false;
+    for (Effect& effect : effects) {
+        auto* run = std::get_if<FinishedRun>(&effect.value);
+        if (!run) continue;
+        run->eventID = event.eventID;
+        if (live || !event.eventID) continue;
+        appliedAgain |= std::any_of(finished_.begin(), finished_.end(), [run](const FinishedRun& row) {
+            if (row.eventID) return row.eventID == run->eventID;
+            FinishedRun unmarked = *run;
+            unmarked.eventID.reset();
+            return row == unmarked;
+        });
+    }
     if (appliedAgain) effects.clear();
     for (const std::string& dropped : machine_.droppedSessions) {
         logger_.notice("Too many sessions: dropped the least recently active one, " + dropped);
@@ -89,6 +98,8 @@ void SessionsPart::tick() {
 }
 
 void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
+    bool alerted = false;
+    bool recorded = false;
     for (const Effect& effect : effects) {
         if (const FinishedRun* run = effect.asFinished()) {
             // Kept whether or not the event was live: nothing reported is lost.
@@ -96,20 +107,38 @@ void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
             runs.insert(runs.begin(), *run);
             if (runs.size() > finishedCap) runs.pop_back();
             setFinished(std::move(runs));
-            // While shutting down, the list is saved once at the end instead.
+            // While shutting down, the list is saved once at the end instead. The row follows
+            // its alert at once: a death between the two is the only one that tells it twice.
             if (!shutDown_) saveFinished();
+            ++rowsSinceCheckpoint_;
+            recorded = true;
             continue;
         }
 
         const Alert& alert = *effect.asAlert();
         if (alert.kind == Alert::Kind::done) neighbours_.takeFloppyOut();
         if (!live) continue;
+        alerted = true;
         // A sound or banner begun while the process ends would never be heard or seen.
         if (!neighbours_.muted() && !shutDown_) {
             neighbours_.playSound(soundFor(alert.kind));
-            postBannerLater(alert);
+            // What a done or crashed banner says stays true whatever comes next: it goes out
+            // now, before the writes that follow it. A question waits for the work in hand,
+            // which may answer it.
+            if (alert.kind == Alert::Kind::needsYou) {
+                postBannerLater(alert);
+            } else {
+                services_.notifier.post(alert);
+            }
         }
         neighbours_.routePush(alert);
+    }
+    if (recorded) checkpointIfDue();
+    // An alert with no row to show it was given is marked by the sessions file, saved right
+    // after the banner: a restart after that doesn't give it again.
+    if (alerted && !recorded && !shutDown_) {
+        alertSinceCheckpoint_ = true;
+        hops_.later([this] { checkpointIfDue(); });
     }
 
     settleLater();
@@ -117,15 +146,11 @@ void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
 
 void SessionsPart::postBannerLater(const Alert& alert) {
     hops_.later([this, alert] {
-        // A question answered before its banner went out would be taken back at once; what a
-        // done or crashed banner says stays true, so it goes out whatever came since.
-        if (alert.kind == Alert::Kind::needsYou) {
-            const auto session = machine_.sessions.find(alert.sessionID);
-            const bool waits = session != machine_.sessions.end() &&
-                               session->second.state.kind() == SessionState::Kind::needsYou;
-            if (!waits) return;
-        }
-        services_.notifier.post(alert);
+        // A question answered before its banner went out would be taken back at once.
+        const auto session = machine_.sessions.find(alert.sessionID);
+        const bool waits = session != machine_.sessions.end() &&
+                           session->second.state.kind() == SessionState::Kind::needsYou;
+        if (waits) services_.notifier.post(alert);
     });
 }
 

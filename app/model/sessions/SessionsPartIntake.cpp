@@ -11,29 +11,27 @@
 
 namespace quorvel {
 
-void SessionsPart::receiveLiveEvent(HookEvent event) {
+void SessionsPart::receiveLiveEvent(HookEvent event, std::string keptAs) {
     believeStamp(event, services_.clock->now().unixSeconds(), readBootStamp());
     if (shutDown_) {
         handleHookEvent(event, true);
+        if (!keptAs.empty()) handledFrom(EventFile{std::move(keptAs), true});
         return;
     }
     liveWaitingStamps_.insert(event);
-    liveWaiting_.push_back(std::move(event));
+    liveWaiting_.push_back(LiveEvent{std::move(event), std::move(keptAs)});
     // Behind a backlog the event waits for its turn; otherwise it goes now, once the spool
     // has been looked at.
     if (spoolBacklog_.empty()) {
         handleIntake();
-    } else if (!spoolSliceQueued_) {
-        spoolSliceQueued_ = true;
-        hops_.later([this] {
-            spoolSliceQueued_ = false;
-            handleIntake();
-        });
+    } else {
+        handleIntakeLater();
     }
 }
 
 void SessionsPart::drainSpool() {
     if (shutDown_) return;
+    takeBackKeptEvents();
     if (!spoolNotifier_ && spoolWatch_.descriptor() >= 0) {
         // A spooled event is handled when it lands rather than at the next tick: its place
         // among live events is then known before later ones arrive.
@@ -56,7 +54,12 @@ void SessionsPart::refillSpoolBacklog() {
     spoolMayHaveNew_ = false;
     spoolListedAt_ = std::chrono::steady_clock::now();
     std::set<std::string> handledFiles = unsavedSpoolFiles_;
-    handledFiles.insert(spoolFilesToRemove_.begin(), spoolFilesToRemove_.end());
+    for (const EventFile& file : awaitingCheckpoint_) {
+        if (!file.kept) handledFiles.insert(file.name);
+    }
+    for (const EventFile& file : filesToRemove_) {
+        if (!file.kept) handledFiles.insert(file.name);
+    }
     std::vector<SpooledEvent> spooled = readSpool(services_.paths.spool(), handledFiles, &stuckSpoolEntries_);
     const double readAt = services_.clock->now().unixSeconds();
     const std::optional<BootStamp> bootAt = readBootStamp();
@@ -89,26 +92,17 @@ void SessionsPart::handleIntake() {
             SpooledEvent spooled = std::move(spoolBacklog_.front());
             spoolBacklog_.pop_front();
             handleHookEvent(spooled.event, false);
-            // Each file goes only once what its event produced is on disk: a crash or a full
-            // disk leaves the events not yet saved in the folder. A file that can't be removed
-            // is never read again in this run either, so its event is not handled twice.
-            if (!finishedSaved_) {
-                unsavedSpoolFiles_.insert(std::move(spooled.name));
-            } else if (spooled.event.eventID) {
-                // Removing a file can wait on the disk for milliseconds (a file system that
-                // discards freed blocks at once, a busy device): paid per file, it would hold
-                // the events behind a backlog for seconds. Its identity, saved with the
-                // sessions, keeps the event from being applied twice should the file outlive
-                // this run.
-                spoolFilesToRemove_.insert(std::move(spooled.name));
-            } else if (!removeSpoolFile(spooled.name)) {
-                unsavedSpoolFiles_.insert(std::move(spooled.name));
-            }
+            // Each file goes only once the sessions file marks its event applied: a crash or a
+            // full disk leaves the events not yet saved in the folder. Until then, and while it
+            // can't be removed, it is not read again in this run, so its event is not handled
+            // twice.
+            handledFrom(EventFile{std::move(spooled.name), false});
         } else if (!liveWaiting_.empty()) {
-            HookEvent live = std::move(liveWaiting_.front());
+            LiveEvent live = std::move(liveWaiting_.front());
             liveWaiting_.pop_front();
-            liveWaitingStamps_.erase(live);
-            handleHookEvent(live, true);
+            liveWaitingStamps_.erase(live.event);
+            handleHookEvent(live.event, true);
+            if (!live.keptAs.empty()) handledFrom(EventFile{std::move(live.keptAs), true});
         } else {
             heldForServer = true;
             break;
@@ -121,9 +115,18 @@ void SessionsPart::handleIntake() {
                        " spooled events handled already (posted too, or left in the spool by an earlier run)");
         spooledHandledAlready_ = 0;
     }
-    if (intakeIdle && !shutDown_) removeHandledSpoolFiles(sliceEnd);
-    const bool workLeft = !intakeIdle || !spoolFilesToRemove_.empty();
-    if (!workLeft || heldForServer || shutDown_ || spoolSliceQueued_) return;
+    // Removing a file can wait on the disk for milliseconds (a file system that discards
+    // freed blocks at once, a busy device): paid per file, it would hold the events behind a
+    // backlog for seconds. They go once the intake is idle, or a few a slice past a bound, so
+    // that no file outlives the identity by which the next start would know its event.
+    if ((intakeIdle || filesToRemove_.size() > filesToRemoveBound) && !shutDown_) removeHandledSpoolFiles(sliceEnd);
+    const bool workLeft = !intakeIdle || !filesToRemove_.empty();
+    if (!workLeft || heldForServer || shutDown_) return;
+    handleIntakeLater();
+}
+
+void SessionsPart::handleIntakeLater() {
+    if (spoolSliceQueued_) return;
     spoolSliceQueued_ = true;
     hops_.later([this] {
         spoolSliceQueued_ = false;
@@ -134,17 +137,19 @@ void SessionsPart::handleIntake() {
 void SessionsPart::removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd) {
     // Oldest first (the names begin with their stamps); at least one per slice, so the
     // removals move on however long the events took.
-    while (!spoolFilesToRemove_.empty()) {
-        auto oldest = spoolFilesToRemove_.begin();
-        std::string name = std::move(spoolFilesToRemove_.extract(oldest).value());
-        if (!removeSpoolFile(name)) unsavedSpoolFiles_.insert(std::move(name));
+    while (!filesToRemove_.empty()) {
+        EventFile file = std::move(filesToRemove_.extract(filesToRemove_.begin()).value());
+        // A kept file that can't be removed is never read in this run; one in the spool is
+        // tried again after the next save.
+        if (!removeEventFile(file) && !file.kept) unsavedSpoolFiles_.insert(std::move(file.name));
         if (std::chrono::steady_clock::now() >= sliceEnd) break;
     }
 }
 
-bool SessionsPart::removeSpoolFile(const std::string& name) {
+bool SessionsPart::removeEventFile(const EventFile& file) {
     // A folder swapped for a link mid-drain fails every file of the backlog at once.
-    return quorvel::removeSpoolFile(services_.paths.spool(), name, spoolRemovalFailures_, services_.clock->now());
+    const std::string folder = file.kept ? keptEventsFolder(services_.paths) : services_.paths.spool();
+    return quorvel::removeSpoolFile(folder, file.name, spoolRemovalFailures_, services_.clock->now());
 }
 
 }  // namespace quorvel

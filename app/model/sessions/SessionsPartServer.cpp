@@ -78,8 +78,12 @@ void SessionsPart::startServer() {
 
     std::optional<std::uint16_t> preferredPort;
     if (stored) preferredPort = stored->port;
-    auto started = EventServer::start(
-        preferredPort, token, [this](HookEvent event) { receiveLiveEvent(std::move(event)); },
+    // What a dead process kept goes to the spool before anything new is kept beside it.
+    takeBackKeptEvents();
+    keeper_ = std::make_shared<EventKeeper>(keptEventsFolder(services_.paths));
+    auto started = EventServer::startKeeping(
+        preferredPort, token, keeper_,
+        [this](HookEvent event, std::string keptAs) { receiveLiveEvent(std::move(event), std::move(keptAs)); },
         [this](std::function<void()> handOver) {
             // From the server's thread to the main thread; dropped once the part is gone.
             QMetaObject::invokeMethod(this, std::move(handOver), Qt::QueuedConnection);

@@ -1,9 +1,12 @@
 // The sessions in progress on disk against what the app knows, with the real helper and app as
 // processes in a throw-away home (see the CTest entry): after kill -9 just after a run ends,
-// under a stream of events killed again and again (QUORVEL_KILL_ROUNDS rounds, 12 unless set),
-// after a kill that leaves a spooled run to be applied again, for a session gone stale, a stop
-// on an idle session, and a save refused by a full disk once writing works again. The kill
-// loop prints its figure as a line starting with "figure:".
+// just after the server answered a prompt or a stop, between a run's row and the mark that its
+// events were applied, during a drain of hundreds of spool files, under a stream of events
+// killed again and again (QUORVEL_KILL_ROUNDS rounds, 12 unless set), for a session gone
+// stale, a stop on an idle session, and a save refused by a full disk once writing works
+// again. Runs lost, recorded twice or filed under another run are counted from the finished
+// list, alerts from a notification service of the test's own. The kill loop prints its figure
+// as a line starting with "figure:".
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include "platform/json/JsonCoding.hpp"
 #include "tests/support/FileText.hpp"
 #include "tests/support/HelperAndAppTest.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
@@ -63,7 +67,39 @@ double wallSeconds() {
 
 class AppSavedSessionsTests : public testing::HelperAndAppTest {
 protected:
-    void TearDown() override { appCopies.killAll(); }
+    void TearDown() override {
+        appCopies.killAll();
+        if (standIn_.started()) standIn_.terminate();
+    }
+
+    /// Puts the notification service of the test's own on its bus, before the app starts.
+    void startNotificationService() {
+        standIn_ = testing::ProgramLaunch(QUORVEL_NOTIFICATION_STAND_IN).arguments({bannerFile()}).start();
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bannerFile()); }, 10s));
+    }
+    std::string bannerFile() const { return home / "banners.txt"; }
+    /// How many banners the app gave whose text names `title` as one of its parts (a done
+    /// banner's text is the project, the run's title and its length).
+    int bannersSaying(const std::string& title) const {
+        const std::string all = testing::fileText(bannerFile());
+        const std::string separator = " \u00b7 ";
+        int count = 0;
+        for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
+            end = all.find('\n', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string line = all.substr(at, end - at);
+            const std::size_t body = line.find('\t');
+            if (body == std::string::npos) continue;
+            const std::string text = separator + line.substr(body + 1) + separator;
+            if (text.find(separator + title + separator) != std::string::npos) ++count;
+        }
+        return count;
+    }
+    /// How many banners the app gave in all.
+    int banners() const {
+        const std::string all = testing::fileText(bannerFile());
+        return int(std::count(all.begin(), all.end(), '\n'));
+    }
 
     /// Runs the helper for one event with `extra` in its environment; the app it would start
     /// when none serves is /bin/true, so a test alone starts the app.
@@ -80,6 +116,15 @@ protected:
     }
 
     bool startServing() { return app.startServing(30s).has_value(); }
+
+    /// A prompt titled `title` and its stop, through the helper: the wall-clock span the run's
+    /// length can't exceed.
+    std::pair<double, double> promptAndStop(const std::string& session, const std::string& title) {
+        const double promptedAt = wallSeconds();
+        hook(payload("UserPromptSubmit", session, title));
+        hook(payload("Stop", session));
+        return {promptedAt, wallSeconds()};
+    }
 
     void killHard() {
         ::kill(app.pid(), SIGKILL);
@@ -105,6 +150,17 @@ protected:
         return session && session->state.is(kind);
     }
 
+    /// Files of events the app took and hasn't marked applied yet: in the spool, or kept.
+    std::size_t eventFilesLeft() const {
+        std::size_t count = app.spoolEntries();
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(paths().appSupport() + "/accepted", error), end;
+             !error && entry != end; entry.increment(error)) {
+            ++count;
+        }
+        return count;
+    }
+
     std::vector<FinishedRun> rowsOf(const std::string& session) const {
         std::vector<FinishedRun> rows;
         for (const FinishedRun& run : app.finished()) {
@@ -112,6 +168,9 @@ protected:
         }
         return rows;
     }
+
+private:
+    testing::RunningProgram standIn_;
 };
 
 }  // namespace
@@ -135,10 +194,7 @@ TEST_F(AppSavedSessionsTests, KillNineJustAfterAStopRecordsEachRunOnceWithItsOwn
         if (savedIn(session, SessionState::Kind::running)) ++rounds;
 
         ASSERT_TRUE(startServing()) << logs();
-        const double promptedAt = wallSeconds();
-        hook(payload("UserPromptSubmit", session, second));
-        hook(payload("Stop", session));
-        const double stoppedAt = wallSeconds();
+        const auto [promptedAt, stoppedAt] = promptAndStop(session, second);
         ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() >= 2; }, 10s)) << logs();
         std::this_thread::sleep_for(200ms);
         const auto rows = rowsOf(session);
@@ -151,6 +207,96 @@ TEST_F(AppSavedSessionsTests, KillNineJustAfterAStopRecordsEachRunOnceWithItsOwn
         EXPECT_EQ(app.terminate(), std::optional<int>(0));
     }
     EXPECT_EQ(rounds, 3) << "the kill never came before the sessions file knew of the stop";
+}
+
+TEST_F(AppSavedSessionsTests, AKillJustAfterThePromptOrTheStopWasAnsweredLosesNeitherNorRepeatsIt) {
+    startNotificationService();
+    // The kill comes long before the next save of the sessions (a second apart): all the app
+    // has of the event is what it put on disk before its answer.
+    for (const bool afterStop : {false, true}) {
+        for (int round = 1; round <= 3; ++round) {
+            const std::string session = std::string(afterStop ? "stop-" : "prompt-") + std::to_string(round);
+            SCOPED_TRACE(session);
+            const std::string first = session + " first run";
+            const std::string second = session + " second run";
+            ASSERT_TRUE(startServing()) << logs();
+            const double promptedAt = wallSeconds();
+            hook(payload("UserPromptSubmit", session, first));
+            if (afterStop) hook(payload("Stop", session));
+            std::this_thread::sleep_for(50ms);
+            killHard();
+
+            ASSERT_TRUE(startServing()) << logs();
+            if (!afterStop) hook(payload("Stop", session));
+            const double stoppedAt = wallSeconds();
+            ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() == 1; }, 10s)) << logs();
+            const auto [againAt, endedAt] = promptAndStop(session, second);
+            ASSERT_TRUE(waitFor([&] { return rowsOf(session).size() >= 2; }, 10s)) << logs();
+            std::this_thread::sleep_for(300ms);
+            const auto rows = rowsOf(session);
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[1].title, first);
+            EXPECT_EQ(rows[0].title, second);
+            ASSERT_TRUE(rows[0].duration && rows[1].duration);
+            EXPECT_LE(*rows[1].duration, stoppedAt - promptedAt + 0.05);
+            EXPECT_LE(*rows[0].duration, endedAt - againAt + 0.05);
+            EXPECT_EQ(bannersSaying(first), 1);
+            EXPECT_EQ(bannersSaying(second), 1);
+            EXPECT_EQ(app.terminate(), std::optional<int>(0));
+        }
+    }
+}
+
+TEST_F(AppSavedSessionsTests, AKillDuringALargeDrainRepeatsNoRunAndNoAlert) {
+    startNotificationService();
+    // 200 runs of four sessions spooled while no app runs: 600 files.
+    constexpr int runs = 200;
+    for (int index = 0; index < runs; ++index) {
+        const std::string session = "drained-" + std::to_string(index % 4);
+        hook(payload("UserPromptSubmit", session, "drained run " + std::to_string(index)));
+        hook(payload("PostToolUse", session));
+        hook(payload("Stop", session));
+    }
+    std::map<std::string, std::set<double>> endsByTitle;
+    const auto look = [&] {
+        for (const FinishedRun& run : app.finished()) endsByTitle[run.title].insert(run.finishedAt.unixSeconds());
+    };
+    std::mt19937 random(59);
+    std::uniform_int_distribution<int> upFor(20, 500);
+    int kills = 0;
+    for (; kills < 8 && eventFilesLeft() > 0; ++kills) {
+        ASSERT_TRUE(startServing()) << logs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(upFor(random)));
+        look();
+        killHard();
+        look();
+    }
+    ASSERT_TRUE(startServing()) << logs();
+    ASSERT_TRUE(waitFor([&] { return eventFilesLeft() == 0; }, 60s)) << logs();
+    look();
+    EXPECT_EQ(app.terminate(), std::optional<int>(0));
+
+    int unheard = 0;
+    int twice = 0;
+    for (int index = 0; index < runs; ++index) {
+        const std::string title = "drained run " + std::to_string(index);
+        const int given = bannersSaying(title);
+        // Given again only by a death in the instant between the banner and the row's save.
+        if (given == 0) ++unheard;
+        if (given > 1) ++twice;
+        EXPECT_LE(given, 2) << title;
+    }
+    EXPECT_LE(twice, kills) << "runs told more than once after " << kills << " kills";
+    for (const auto& [title, ends] : endsByTitle) EXPECT_EQ(ends.size(), 1u) << title << " recorded more than once";
+    // The list ends with the last 50 runs, each once, in order.
+    const std::vector<FinishedRun> last = app.finished();
+    ASSERT_EQ(last.size(), 50u);
+    for (std::size_t row = 0; row < last.size(); ++row) {
+        EXPECT_EQ(last[row].title, "drained run " + std::to_string(runs - 1 - int(row)));
+    }
+    // A banner handed to the bus in the moment of a kill may never leave the process.
+    std::printf("figure: %d kills during a drain of %d runs: %d told twice, %d banners that never reached the bus\n",
+                kills, runs, twice, unheard);
 }
 
 TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsRecordedTwice) {
@@ -213,20 +359,33 @@ TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsReco
         if (ends.size() > 1) twice.insert(title);
     }
     for (const std::string& title : twice) ADD_FAILURE() << title << " recorded more than once";
-    // A stop the server took in the moment of a kill is lost with it, and the run then ends at
-    // the next one: a run of its own length is the rule, not the promise.
+    // Every run whose events the helper delivered has its row, of its own length: a stop taken
+    // in the moment of a kill is on disk, so no run ends at the next one's stop.
+    std::size_t lost = 0;
+    std::size_t underAnother = 0;
+    for (const auto& [title, span] : spans) {
+        if (!endsByTitle.contains(title)) {
+            ++lost;
+            ADD_FAILURE() << title << " never recorded";
+        }
+    }
     const std::vector<FinishedRun> last = app.finished();
-    const auto ownLength = std::count_if(last.begin(), last.end(), [&](const FinishedRun& run) {
+    for (const FinishedRun& run : last) {
         const auto span = spans.find(run.title);
-        return span != spans.end() && run.duration && *run.duration <= span->second.second - span->second.first + 0.05;
-    });
-    std::printf("figure: %d kills under about 40 events a second: %zu runs recorded, %zu twice; "
-                "%zu of the last %zu rows with their own length\n",
-                rounds, endsByTitle.size(), twice.size(), std::size_t(ownLength), last.size());
+        if (span == spans.end() || !run.duration || *run.duration <= span->second.second - span->second.first + 0.05) {
+            continue;
+        }
+        ++underAnother;
+        ADD_FAILURE() << run.title << " lasted " << *run.duration << " s: longer than its own run";
+    }
+    std::printf("figure: %d kills under about 40 events a second: %zu runs recorded, %zu twice, %zu lost; "
+                "%zu of the last %zu rows longer than their own run\n",
+                rounds, endsByTitle.size(), twice.size(), lost, underAnother, last.size());
     EXPECT_EQ(app.terminate(), std::optional<int>(0));
 }
 
 TEST_F(AppSavedSessionsTests, ARunSpooledAndAppliedAgainAfterAKillIsRecordedOnce) {
+    startNotificationService();
     // Both events spooled while no app runs; their files kept, as a kill leaves them between
     // the save of the run's row and the files' removal.
     hook(payload("UserPromptSubmit", "spooled", "spooled run"));
@@ -244,6 +403,8 @@ TEST_F(AppSavedSessionsTests, ARunSpooledAndAppliedAgainAfterAKillIsRecordedOnce
     ASSERT_TRUE(waitFor([&] { return app.spoolEntries() == 0; }, 10s)) << logs();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(rowsOf("spooled").size(), 1u);
+    // The row on disk says its alert was given: the second start tells nothing again.
+    EXPECT_EQ(bannersSaying("spooled run"), 1);
     EXPECT_EQ(app.terminate(), std::optional<int>(0));
 }
 

@@ -262,6 +262,10 @@ TEST(AppModelEventsTests, SpooledEventsAreDrainedAtStartAndOnEveryTick) {
     writeSpooled(bed, bed.event("SessionStart", "later"), "2.json");
     model.sessions().tick();
     EXPECT_TRUE(model.sessions().machine().sessions.contains("later"));
+    // The files go once the sessions file marks their events applied.
+    EXPECT_FALSE(std::filesystem::is_empty(bed.appSupport() + "/spool"));
+    model.sessions().saveNow();
+    settle();
     EXPECT_TRUE(std::filesystem::is_empty(bed.appSupport() + "/spool"));
 }
 
@@ -300,9 +304,16 @@ TEST(AppModelEventsTests, SpoolFilesStayUntilWhatTheirEventsProducedIsSavedAndAr
     EXPECT_EQ(model.sessions().finished().size(), 3u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool), {}), 3);
 
-    // Room again: the next tick saves, and the files go.
+    // The sessions file doesn't mark the events applied while their rows aren't saved.
+    model.sessions().saveNow();
+    settle();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool), {}), 3);
+
+    // Room again: the next tick saves, and once the sessions file marks them applied the files go.
     std::filesystem::remove_all(bed.appSupport() + "/finished.json");
     model.sessions().tick();
+    model.sessions().saveNow();
+    settle();
     EXPECT_TRUE(std::filesystem::is_empty(spool));
     EXPECT_EQ(FinishedStore(bed.appSupport()).load(), model.sessions().finished());
     EXPECT_EQ(model.sessions().finished().size(), 3u);

@@ -41,6 +41,8 @@ TEST(AppModelIntakeTests, ASpooledStopIsAppliedBeforeTheLaterLiveEndOfItsSession
     ASSERT_EQ(model.sessions().finished().size(), 1u);
     EXPECT_EQ(model.sessions().finished()[0].title, "fix the build");
     EXPECT_EQ(model.sessions().finished()[0].duration, std::optional<double>(60));
+    model.sessions().saveNow();
+    settle();
     EXPECT_TRUE(std::filesystem::is_empty(bed.appSupport() + "/spool"));
 
     // Nothing is made again afterwards: no session, no long-run alert, no hold.
@@ -68,6 +70,8 @@ TEST(AppModelIntakeTests, AnEventThatCameBothWaysIsAppliedOnce) {
     bed.spool(failedCommand(bed, 10, b), "2.json");
     model.sessions().receiveLiveEvent(failedCommand(bed, 10, b));
     EXPECT_EQ(model.sessions().finished().size(), 2u);
+    model.sessions().saveNow();
+    settle();
     EXPECT_TRUE(std::filesystem::is_empty(bed.appSupport() + "/spool"));
 
     // From an older helper, without identities: each copy counts, as before.
@@ -97,7 +101,10 @@ TEST(AppModelIntakeTests, LiveEventsWaitBehindAnOlderBacklogAndKeepTheirOrder) {
     model.sessions().receiveLiveEvent(bed.event("Stop", "s1", 0));
     // Behind the backlog: nothing of it is handled yet.
     EXPECT_TRUE(model.sessions().finished().empty() || model.sessions().finished().front().title != "live");
-    for (int round = 0; round < 1000 && !std::filesystem::is_empty(spool); ++round) settle();
+    for (int round = 0; round < 1000 && !std::filesystem::is_empty(spool); ++round) {
+        settle();
+        model.sessions().saveNow();
+    }
     settle();
     EXPECT_TRUE(std::filesystem::is_empty(spool));
     ASSERT_EQ(model.sessions().finished().size(), SessionsPart::finishedCap);

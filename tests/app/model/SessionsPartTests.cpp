@@ -74,9 +74,9 @@ TEST(SessionsPartTests, ALiveRunsEndReachesTheDeviceAndPhoneAndTheTableIsWeighed
     EXPECT_EQ(finished.count(), 1);
     EXPECT_GE(changed.count(), 3);
 
-    // Two events, one weighing of the whole table, after the last of them; the banner too
-    // waits for the main thread's next turn.
-    EXPECT_TRUE(sessions.bed.recorded.banners.empty());
+    // Two events, one weighing of the whole table, after the last of them; the done banner
+    // went out at once, before the row's save.
+    EXPECT_EQ(sessions.bed.recorded.banners.size(), 1u);
     testing::settle();
     EXPECT_EQ(sessions.neighbours.startingWith("live activities"), 1);
     EXPECT_TRUE(sessions.neighbours.called("live activities s1"));

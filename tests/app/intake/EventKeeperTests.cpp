@@ -1,0 +1,80 @@
+// The events the server keeps on disk before its answer: what the drain reads back from them,
+// their move into the spool at the next start, and a server that answers 202 only once an
+// event is kept.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/intake/EventKeeper.hpp"
+#include "app/intake/SpoolDrain.hpp"
+#include "tests/support/TemporaryFolder.hpp"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t entries(const std::string& folder) {
+    std::error_code error;
+    return std::distance(fs::directory_iterator(folder, error), fs::directory_iterator());
+}
+
+TEST(EventKeeper, KeptEventsReadBackAsTheSpoolsAndMoveIntoItOnce) {
+    testing::TemporaryFolder root;
+    const std::string kept = root / "accepted";
+    const std::string spool = root / "spool";
+    std::string withIdentity;
+    std::string given;
+    {
+        EventKeeper keeper(kept);
+        HookEvent prompt = HookEvent::make("UserPromptSubmit", "s1", 100);
+        prompt.eventID = "0E1A7C52-9D2B-4F31-8A6E-1B2C3D4E5F60";
+        HookEvent stop = HookEvent::make("Stop", "s1", 101);
+        ASSERT_TRUE(keeper.keep(prompt));
+        const auto stopName = keeper.keep(stop);
+        ASSERT_TRUE(stopName);
+        // An event without an identity is given one, so its file is applied once too.
+        ASSERT_TRUE(stop.eventID);
+        given = *stop.eventID;
+        EXPECT_TRUE(stopName->starts_with("101000-"));
+        struct stat info {};
+        ASSERT_EQ(::stat((kept + "/" + *stopName).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A write a death cut short, and a stray that isn't an event.
+    std::ofstream(kept + "/.102000-cut.json") << "{\"hook";
+    std::ofstream(kept + "/notes.txt") << "x";
+
+    EXPECT_EQ(moveKeptEventsIntoSpool(kept, spool), 2u);
+    EXPECT_EQ(entries(kept), 1u);
+    const std::vector<SpooledEvent> read = readSpool(spool);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].event.kind(), HookEventKind::userPromptSubmit);
+    EXPECT_EQ(read[0].event.eventID, std::optional<std::string>("0E1A7C52-9D2B-4F31-8A6E-1B2C3D4E5F60"));
+    EXPECT_EQ(read[1].event.eventID, std::optional<std::string>(given));
+    EXPECT_EQ(moveKeptEventsIntoSpool(kept, spool), 0u);
+    EXPECT_EQ(moveKeptEventsIntoSpool(root / "missing", spool), 0u);
+}
+
+TEST(EventKeeper, AFolderThatCantBeWrittenRefusesTheEventAndOneRemovedIsMadeAgain) {
+    testing::TemporaryFolder root;
+    const std::string kept = root / "accepted";
+    EventKeeper keeper(kept);
+    HookEvent event = HookEvent::make("Stop", "s1", 100);
+    fs::remove_all(kept);
+    EXPECT_TRUE(keeper.keep(event)) << "a removed folder is made again";
+    EXPECT_EQ(entries(kept), 1u);
+    fs::remove_all(kept);
+    // A link in its place is never written through.
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", kept);
+    EXPECT_FALSE(keeper.keep(event));
+    EXPECT_EQ(entries(root / "elsewhere"), 0u);
+}
+
+}  // namespace
+}  // namespace quorvel
