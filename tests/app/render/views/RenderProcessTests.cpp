@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/files/Files.hpp"
+#include "tests/support/HomeEnvironment.hpp"
 #include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
@@ -44,17 +45,14 @@ protected:
         const std::string errorPath = folder / "stderr.txt";
         const testing::ProgramEnd end = testing::ProgramLaunch(appPath)
                                             .arguments(std::move(arguments))
-                                            .environment({
-                                                {"HOME", folder / "home"},
-                                                {"XDG_RUNTIME_DIR", folder / "runtime"},
-                                                {"XDG_CONFIG_HOME", folder / "home/.config"},
+                                            .environment(testing::homeEnvironment(folder / "home", folder / "runtime", {
                                                 {"DISPLAY", std::nullopt},
                                                 {"WAYLAND_DISPLAY", std::nullopt},
                                                 {"QT_QPA_PLATFORM", "xcb"},
                                                 {"QT_DEBUG_PLUGINS", "1"},
                                                 {"QT_LOGGING_RULES", "*.debug=true"},
                                                 {"QUORVEL_LOG_STDERR", "1"},
-                                            })
+                                            }))
                                             .outputToFile(outputPath)
                                             .errorToFile(errorPath)
                                             .folder(folder.path())
