@@ -1,6 +1,6 @@
 // The live windows as a user reaches them other than by the keys: the context menu, what
 // assistive tools see and what the screen shows of the finished window. Skipped unless the
-// run is on X11 with an EWMH window manager (the app_windows_x11 test entry).
+// run is on X11 with an EWMH window manager (its folder's test environment, x11_window_manager).
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>

@@ -1,7 +1,7 @@
 // The device window and the strip panel on a real X display with a window manager: their
 // sizes, first places and remembered places, the strip's window-manager hints, and showing and
-// hiding through the model. Skipped unless the run is on X11 with an EWMH window manager (the
-// app_windows_x11 test entry).
+// hiding through the model. Skipped unless the run is on X11 with an EWMH window manager (its
+// folder's test environment, x11_window_manager).
 #include <QGuiApplication>
 #include <QWindow>
 #include <gtest/gtest.h>

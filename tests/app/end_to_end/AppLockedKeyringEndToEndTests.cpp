@@ -1,76 +1,9 @@
-// The app binary against a network and keyrings that keep it waiting, end to end: a relay
-// that never answers, a keyring that never answers and a locked one whose unlock prompt nobody
-// answers never keep it from quitting.
+// The app binary against a locked keyring whose unlock prompt nobody answers, end to end: it
+// never keeps the app from quitting.
 #include "tests/app/end_to_end/AppEndToEndTestbed.hpp"
 
 namespace quorvel {
 namespace {
-
-
-// Needs a keyring for the relay: runs only in the CTest entry that starts one on the private
-// bus (QUORVEL_KEYRING_TEST), never against a keyring of the user's.
-TEST_F(AppEndToEndTests, QuitUnderADeadNetworkWaitsAtMostTwoSeconds) {
-    const char* keyringTest = std::getenv("QUORVEL_KEYRING_TEST");
-    if (keyringTest == nullptr || std::string(keyringTest) != "1") GTEST_SKIP() << "needs the keyring test's bus";
-    LibsecretStore keyring;
-    // A relay that takes the connection and never answers the TLS handshake.
-    testing::SilentServer relay;
-    ASSERT_NE(relay.port(), 0);
-    auto saved = RelayKeyStore::save(keyring, {WebUrl::parse("https://" + relay.host() + "/push").value(), "key"});
-    ASSERT_TRUE(saved) << saved.error().description();
-    KeyValueStore defaults(home / ".config/quorvel/defaults.json");
-    pushEveryAlertToAPhone(defaults);
-
-    ASSERT_TRUE(app.start());
-    const std::optional<Endpoint> endpoint = app.endpoint();
-    ASSERT_TRUE(endpoint) << app.logText();
-    // A done alert, which goes to the phone.
-    EXPECT_EQ(postedStatus(*endpoint, eventJson("UserPromptSubmit", "s1", 40, "fix the build")), 202);
-    EXPECT_EQ(postedStatus(*endpoint, eventJson("Stop", "s1", 0)), 202);
-    ASSERT_TRUE(waitForApp([&] { return relay.hasWaitingConnection(); })) << app.logText();
-
-    const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(app.terminate(), std::optional<int>(0)) << app.logText();
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
-    EXPECT_EQ(app.finished().size(), 1u);
-    EXPECT_TRUE(RelayKeyStore::remove(keyring));
-}
-
-// A Secret Service that takes every call and never answers one, as one waiting on a prompt
-// nobody sees: the app's keyring calls hang on it.
-class SilentSecretService final : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
-};
-
-TEST_F(AppEndToEndTests, ATerminationSignalNeverWaitsLongForAKeyringThatNeverAnswers) {
-    const QString name = QStringLiteral("quorvel-silent-secrets");
-    SilentSecretService secrets;
-    {
-        QDBusConnection keyring = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        ASSERT_TRUE(keyring.registerVirtualObject(QStringLiteral("/"), &secrets, QDBusConnection::SubPath));
-        // A keyring an earlier app started on this bus keeps the name: this test needs a bus
-        // of its own (its CTest entry has one).
-        if (!keyring.registerService(QStringLiteral("org.freedesktop.secrets"))) {
-            QDBusConnection::disconnectFromBus(name);
-            GTEST_SKIP() << "a keyring already serves this bus";
-        }
-    }
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.endpoint()) << app.logText();
-    // The start-up's read of the stored keys is on its way to the silent service by now.
-    runEvents(500);
-
-    const auto signalled = std::chrono::steady_clock::now();
-    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-    const std::optional<int> status = app.waitForExit(std::chrono::seconds(3));
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    EXPECT_EQ(status, std::optional<int>(0)) << "still running after " << took << " s\n" << app.logText();
-    EXPECT_NE(app.logText().find("[App] The login keyring hasn't answered; quitting without it"), std::string::npos)
-        << app.logText();
-    QDBusConnection::disconnectFromBus(name);
-}
 
 /// Tells the bus to start its services (the keyring's unlock prompter) on this test's display.
 void showPromptsOnThisDisplay() {
