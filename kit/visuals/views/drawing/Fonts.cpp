@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 #include <algorithm>
 #include <cmath>

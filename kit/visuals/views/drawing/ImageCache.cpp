@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/ImageCache.hpp"
+#include "kit/visuals/views/drawing/ImageCache.hpp"
 
 #include <bit>
 #include <cmath>

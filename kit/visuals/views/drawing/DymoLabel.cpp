@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/DymoLabel.hpp"
+#include "kit/visuals/views/drawing/DymoLabel.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -8,14 +8,14 @@
 #include <QPainter>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/ImageCache.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/ImageCache.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
-#include "kit/visuals/views/kit/Layer.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 namespace quorvel::drawing {
 

@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 
 #include <algorithm>
 #include <cmath>

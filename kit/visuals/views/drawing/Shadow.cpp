@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/AlphaMask.hpp"
-#include "kit/visuals/views/kit/ImageCache.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/AlphaMask.hpp"
+#include "kit/visuals/views/drawing/ImageCache.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 namespace quorvel::drawing {
 

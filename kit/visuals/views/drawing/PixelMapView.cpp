@@ -1,11 +1,11 @@
-#include "kit/visuals/views/kit/PixelMapView.hpp"
+#include "kit/visuals/views/drawing/PixelMapView.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/LED.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
 
 #include <cmath>
 
@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 // is held, and the press in progress. A face's view state is this plus whatever else it keeps.
 #include <optional>
 
-#include "kit/visuals/views/kit/PressTracker.hpp"
+#include "kit/visuals/views/drawing/PressTracker.hpp"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/AlphaMask.hpp"
+#include "kit/visuals/views/drawing/AlphaMask.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 namespace quorvel::drawing {
 

@@ -15,8 +15,8 @@
 #include <QRectF>
 
 #include "kit/visuals/model/Color.hpp"
-#include "kit/visuals/views/kit/Bevel.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Bevel.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 
 class QPainter;
 

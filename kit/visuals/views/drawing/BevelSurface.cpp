@@ -1,11 +1,11 @@
-#include "kit/visuals/views/kit/BevelSurface.hpp"
+#include "kit/visuals/views/drawing/BevelSurface.hpp"
 
 #include <cmath>
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/KeptPicture.hpp"
+#include "kit/visuals/views/drawing/KeptPicture.hpp"
 
 #include <QPaintDevice>
 #include <QPainter>

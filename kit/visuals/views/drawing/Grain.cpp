@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/Grain.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
 
 #include <algorithm>
 #include <cmath>

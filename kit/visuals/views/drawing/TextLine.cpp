@@ -1,4 +1,4 @@
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 
 #include <algorithm>
 #include <cmath>
