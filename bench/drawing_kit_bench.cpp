@@ -16,11 +16,11 @@
 
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Pad.hpp"
-#include "kit/visuals/views/kit/DymoLabel.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/KeyStyle.hpp"
-#include "kit/visuals/views/kit/LED.hpp"
+#include "kit/visuals/views/drawing/DymoLabel.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/KeyStyle.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
 #include "kit/visuals/views/mascot/MascotRenderer.hpp"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/render/views/RenderMode.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 #include "tests/support/ProgramLaunch.hpp"
 
 extern char** environ;

@@ -4,22 +4,15 @@
 #include <algorithm>
 
 #include "kit/engine/HookEvent.hpp"
+#include "kit/engine/HookEventFields.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
 namespace {
 
-// The payload members the mapping reads; everything else streams past unkept.
-constexpr std::array<std::string_view, 15> mappedMembers{
-    "hook_event_name", "session_id", "cwd",         "prompt",    "background_tasks",
-    "last_assistant_message",        "notification_type",        "message",
-    "error",           "is_interrupt", "duration_ms", "tool_name", "tool_input",
-    "reason",          "source",
-};
-
-bool isMapped(std::string_view key) {
-    return std::find(mappedMembers.begin(), mappedMembers.end(), key) != mappedMembers.end();
-}
+// The payload members the mapping reads (hookPayloadMembers); everything else streams past
+// unkept.
+bool isMapped(std::string_view key) { return payloadMemberNamed(key) != nullptr; }
 
 std::string firstNonEmptyLine(std::string_view text) {
     for (std::string& line : text::splitLines(text)) {
@@ -28,16 +21,30 @@ std::string firstNonEmptyLine(std::string_view text) {
     return {};
 }
 
-// What the mapping keeps of a payload member that is a string. Of a member the mapping
+// What the mapping keeps of a declared member that is a string. Of a member the mapping
 // wants as another type only the type counts: the text is dropped.
-std::string keptForMapping(std::string_view key, std::string_view value) {
-    if (key == "prompt") return promptKeptForMapping(value);
-    if (key == "error") return errorKeptForMapping(value);
-    if (key == "last_assistant_message" || key == "message") {
-        return text::prefixCharacters(value, HookEvent::longTextLimit);
+std::string keptForMapping(const PayloadMember& declared, std::string_view value) {
+    switch (declared.form) {
+        case PayloadForm::prompt:
+            return promptKeptForMapping(value);
+        case PayloadForm::firstLine:
+            return errorKeptForMapping(value);
+        case PayloadForm::identifier:
+        case PayloadForm::text:
+            if (declared.keptCharacters == 0) return std::string(value);
+            return text::prefixCharacters(value, declared.keptCharacters);
+        case PayloadForm::flag:
+        case PayloadForm::milliseconds:
+        case PayloadForm::list:
+        case PayloadForm::object:
+            break;
     }
-    if (key == "background_tasks" || key == "is_interrupt" || key == "duration_ms" || key == "tool_input") return {};
-    return std::string(value);
+    return {};
+}
+
+bool isForm(std::string_view key, PayloadForm form) {
+    const PayloadMember* declared = payloadMemberNamed(key);
+    return declared != nullptr && declared->form == form;
 }
 
 }  // namespace
@@ -80,9 +87,7 @@ void PayloadSieve::keep(Json value) {
             if (isMapped(payloadKey_)) kept_[payloadKey_] = std::move(value);
             break;
         case Place::toolInput:
-            if (toolInputKey_ == "command" || toolInputKey_ == "run_in_background") {
-                kept_["tool_input"][toolInputKey_] = std::move(value);
-            }
+            if (payloadMemberNamed(toolInputKey_, payloadKey_) != nullptr) kept_[payloadKey_][toolInputKey_] = std::move(value);
             break;
         case Place::task:
         case Place::elsewhere:
@@ -129,11 +134,10 @@ bool PayloadSieve::string(std::string& value) {
     if (depth_ == 0) return false;
     beginValue();
     const Place place = placeOfValue();
-    if (place == Place::payload && isMapped(payloadKey_)) {
-        keep(Json(keptForMapping(payloadKey_, value)));
-    } else if (place == Place::toolInput) {
-        keep(Json(toolInputKey_ == "command" ? text::prefixCharacters(value, HookEvent::shortTextLimit) : std::string()));
-    }
+    const PayloadMember* declared = place == Place::payload     ? payloadMemberNamed(payloadKey_)
+                                    : place == Place::toolInput ? payloadMemberNamed(toolInputKey_, payloadKey_)
+                                                                : nullptr;
+    if (declared != nullptr) keep(Json(keptForMapping(*declared, value)));
     return true;
 }
 
@@ -147,8 +151,8 @@ bool PayloadSieve::start_object(std::size_t) {
         isObject_ = true;
     } else {
         beginValue();
-        if (placeOfValue() == Place::payload && payloadKey_ == "tool_input") {
-            kept_["tool_input"] = Json::object();
+        if (placeOfValue() == Place::payload && isForm(payloadKey_, PayloadForm::object)) {
+            kept_[payloadKey_] = Json::object();
             inToolInput_ = true;
         } else {
             keep(Json());
@@ -173,7 +177,7 @@ bool PayloadSieve::end_object() {
 bool PayloadSieve::start_array(std::size_t) {
     if (depth_ == 0) return false;
     beginValue();
-    if (placeOfValue() == Place::payload && payloadKey_ == "background_tasks") {
+    if (placeOfValue() == Place::payload && isForm(payloadKey_, PayloadForm::list)) {
         inTasks_ = true;
         taskCount_ = 0;
     } else {
@@ -190,7 +194,7 @@ bool PayloadSieve::end_array() {
         // The mapping counts the elements; their content never matters.
         Json tasks = Json::array();
         tasks.get_ref<Json::array_t&>().resize(static_cast<std::size_t>(taskCount_));
-        kept_["background_tasks"] = std::move(tasks);
+        kept_[payloadKey_] = std::move(tasks);
     }
     return true;
 }

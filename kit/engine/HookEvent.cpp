@@ -4,27 +4,22 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/engine/HookEventFields.hpp"
 #include "kit/engine/TerminalProgram.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {
 namespace {
 
-const json::Json* member(const json::Json& object, const char* key) {
-    auto found = object.find(key);
+const json::Json* member(const json::Json& object, std::string_view key) {
+    auto found = object.find(std::string(key));
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> stringMember(const json::Json& object, const char* key) {
+std::optional<std::string> stringMember(const json::Json& object, std::string_view key) {
     const json::Json* value = member(object, key);
     if (value == nullptr || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
-}
-
-std::optional<bool> boolMember(const json::Json& object, const char* key) {
-    const json::Json* value = member(object, key);
-    if (value == nullptr || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
 }
 
 std::optional<std::string> cut(const std::optional<std::string>& text, std::size_t characters) {
@@ -94,13 +89,58 @@ std::optional<std::size_t> overlongIdentifier(const json::Json& payload, const c
     return bytes;
 }
 
-std::string requireIdentifier(const json::Json& object, const char* key) {
-    std::string identifier = json::requireString(object, key);
+void requireIdentifier(const std::string& identifier, std::string_view key) {
     if (identifier.size() > HookEvent::identifierByteLimit) {
         throw json::JsonDecodeError(std::string(key) + " is too long to be real (" + std::to_string(identifier.size()) +
                                     " bytes)");
     }
-    return identifier;
+}
+
+std::optional<std::string> promptLine(const std::string& prompt, std::size_t characters, bool& isTaskNotification) {
+    std::string trimmed = text::trimmingWhitespaceAndNewlines(prompt);
+    isTaskNotification = trimmed.starts_with(HookEvent::taskNotificationPrefix);
+    if (isTaskNotification) return std::nullopt;
+    return text::prefixCharacters(firstNonEmptyLine(trimmed).value_or(std::string()), characters);
+}
+
+// Reads one declared member, `value` (null when the payload has none), into its field.
+void readMember(HookEvent& event, const PayloadMember& declared, const json::Json* value) {
+    if (value == nullptr) return;
+    switch (declared.form) {
+        case PayloadForm::identifier:
+        case PayloadForm::object:
+            break;
+        case PayloadForm::text:
+            if (value->is_string()) {
+                const std::string& text = value->get_ref<const std::string&>();
+                event.*declared.text = declared.keptCharacters == 0 ? text : *cut(text, declared.keptCharacters);
+            }
+            break;
+        case PayloadForm::prompt:
+            if (value->is_string()) {
+                bool isTaskNotification = false;
+                event.*declared.text =
+                    promptLine(value->get_ref<const std::string&>(), declared.keptCharacters, isTaskNotification);
+                event.isTaskNotification = isTaskNotification;
+            }
+            break;
+        case PayloadForm::firstLine:
+            if (value->is_string()) {
+                const std::string& text = value->get_ref<const std::string&>();
+                event.*declared.text =
+                    text::prefixCharacters(firstNonEmptyLine(text).value_or(text), declared.keptCharacters);
+            }
+            break;
+        case PayloadForm::flag:
+            if (value->is_boolean()) event.*declared.flag = value->get<bool>();
+            break;
+        case PayloadForm::milliseconds:
+            event.*declared.number = wholeMilliseconds(*value);
+            break;
+        case PayloadForm::list:
+            if (value->is_array()) event.*declared.number = static_cast<std::int64_t>(value->size());
+            break;
+    }
 }
 
 }  // namespace
@@ -149,72 +189,26 @@ std::optional<HookEvent> HookEvent::fromPayload(const json::Json& payload, Insta
     if (auto found = environment.find("CLAUDE_PROJECT_DIR"); found != environment.end()) {
         event.projectDir = found->second;
     }
-    event.cwd = stringMember(payload, "cwd");
-
-    if (auto prompt = stringMember(payload, "prompt")) {
-        std::string trimmed = text::trimmingWhitespaceAndNewlines(*prompt);
-        if (trimmed.starts_with(taskNotificationPrefix)) {
-            event.isTaskNotification = true;
-        } else {
-            event.isTaskNotification = false;
-            event.promptFirstLine =
-                text::prefixCharacters(firstNonEmptyLine(trimmed).value_or(std::string()), shortTextLimit);
+    for (const PayloadMember& declared : hookPayloadMembers) {
+        const json::Json* object = &payload;
+        if (!declared.within.empty()) {
+            object = member(payload, declared.within);
+            if (object == nullptr || !object->is_object()) continue;
         }
+        readMember(event, declared, member(*object, declared.name));
     }
-
-    if (const json::Json* tasks = member(payload, "background_tasks"); tasks && tasks->is_array()) {
-        event.backgroundTaskCount = static_cast<std::int64_t>(tasks->size());
-    }
-    event.lastAssistantMessage = cut(stringMember(payload, "last_assistant_message"), longTextLimit);
-    event.notificationType = stringMember(payload, "notification_type");
-    event.message = cut(stringMember(payload, "message"), longTextLimit);
-
-    if (auto error = stringMember(payload, "error")) {
-        std::string line = firstNonEmptyLine(*error).value_or(*error);
-        event.error = text::prefixCharacters(line, shortTextLimit);
-    }
-
-    event.isInterrupt = boolMember(payload, "is_interrupt");
-    if (const json::Json* duration = member(payload, "duration_ms")) {
-        event.durationMs = wholeMilliseconds(*duration);
-    }
-    event.toolName = stringMember(payload, "tool_name");
-
-    if (const json::Json* input = member(payload, "tool_input"); input && input->is_object()) {
-        event.command = cut(stringMember(*input, "command"), shortTextLimit);
-        event.runInBackground = boolMember(*input, "run_in_background");
-    }
-
-    event.reason = stringMember(payload, "reason");
-    event.source = stringMember(payload, "source");
     keepWithinBounds(event);
     return event;
 }
 
 HookEvent HookEvent::decode(const json::Json& value) {
     const json::Json& object = json::requireObject(value, "HookEvent");
-    HookEvent event = make(requireIdentifier(object, "event"), requireIdentifier(object, "sessionID"),
-                           json::requireDouble(object, "receivedAt"));
-    event.termProgram = json::optionalString(object, "termProgram");
-    event.projectDir = json::optionalString(object, "projectDir");
-    event.cwd = json::optionalString(object, "cwd");
-    event.promptFirstLine = json::optionalString(object, "promptFirstLine");
-    event.isTaskNotification = json::optionalBool(object, "isTaskNotification");
-    event.backgroundTaskCount = json::optionalInt(object, "backgroundTaskCount");
-    event.lastAssistantMessage = json::optionalString(object, "lastAssistantMessage");
-    event.notificationType = json::optionalString(object, "notificationType");
-    event.message = json::optionalString(object, "message");
-    event.error = json::optionalString(object, "error");
-    event.isInterrupt = json::optionalBool(object, "isInterrupt");
-    event.durationMs = json::optionalInt(object, "durationMs");
-    event.toolName = json::optionalString(object, "toolName");
-    event.command = json::optionalString(object, "command");
-    event.runInBackground = json::optionalBool(object, "runInBackground");
-    event.reason = json::optionalString(object, "reason");
-    event.source = json::optionalString(object, "source");
-    event.eventID = json::optionalString(object, "eventID");
-    event.bootSeconds = json::optionalDouble(object, "bootSeconds");
-    event.bootID = json::optionalString(object, "bootID");
+    HookEvent event;
+    std::string name = json::requireString(object, "event");
+    requireIdentifier(name, "event");
+    event.event = std::move(name);
+    std::apply([&](const auto&... field) { (record_coding::take(object, event, field), ...); }, hookEventFields);
+    requireIdentifier(event.sessionID, "sessionID");
     keepWithinBounds(event);
     return event;
 }
@@ -222,28 +216,7 @@ HookEvent HookEvent::decode(const json::Json& value) {
 json::Json HookEvent::encode() const {
     json::Json object = json::Json::object();
     object["event"] = json::string(event.text());
-    object["sessionID"] = json::string(sessionID);
-    object["receivedAt"] = json::number(receivedAt);
-    json::putOptional(object, "termProgram", termProgram);
-    json::putOptional(object, "projectDir", projectDir);
-    json::putOptional(object, "cwd", cwd);
-    json::putOptional(object, "promptFirstLine", promptFirstLine);
-    json::putOptional(object, "isTaskNotification", isTaskNotification);
-    json::putOptional(object, "backgroundTaskCount", backgroundTaskCount);
-    json::putOptional(object, "lastAssistantMessage", lastAssistantMessage);
-    json::putOptional(object, "notificationType", notificationType);
-    json::putOptional(object, "message", message);
-    json::putOptional(object, "error", error);
-    json::putOptional(object, "isInterrupt", isInterrupt);
-    json::putOptional(object, "durationMs", durationMs);
-    json::putOptional(object, "toolName", toolName);
-    json::putOptional(object, "command", command);
-    json::putOptional(object, "runInBackground", runInBackground);
-    json::putOptional(object, "reason", reason);
-    json::putOptional(object, "source", source);
-    json::putOptional(object, "eventID", eventID);
-    json::putOptional(object, "bootSeconds", bootSeconds);
-    json::putOptional(object, "bootID", bootID);
+    std::apply([&](const auto&... field) { (record_coding::put(object, *this, field), ...); }, hookEventFields);
     return object;
 }
 

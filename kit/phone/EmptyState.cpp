@@ -4,8 +4,8 @@
 
 #include "kit/phone/WrappedText.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 
 namespace quorvel {

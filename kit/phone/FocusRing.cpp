@@ -1,8 +1,8 @@
 #include "kit/phone/FocusRing.hpp"
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 
 namespace quorvel {
 

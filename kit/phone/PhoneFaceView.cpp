@@ -6,7 +6,7 @@
 #include "kit/phone/PhoneHeader.hpp"
 #include "kit/visuals/views/device/DiskDrive.hpp"
 #include "kit/visuals/views/device/ScreenBezel.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
 
 namespace quorvel {
 namespace {

@@ -30,8 +30,8 @@
 #include "kit/visuals/views/device/ScreenMetrics.hpp"
 #include "kit/visuals/views/device/TabBlock.hpp"
 #include "kit/visuals/views/device/TabTransition.hpp"
-#include "kit/visuals/views/kit/KeyStyle.hpp"
-#include "kit/visuals/views/kit/PressTracker.hpp"
+#include "kit/visuals/views/drawing/KeyStyle.hpp"
+#include "kit/visuals/views/drawing/PressTracker.hpp"
 #include "kit/visuals/views/mascot/FaceMoment.hpp"
 
 class QPainter;

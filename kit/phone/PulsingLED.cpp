@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kit/visuals/views/kit/LED.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
 
 namespace quorvel {
 

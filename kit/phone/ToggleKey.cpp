@@ -2,11 +2,11 @@
 
 #include "kit/phone/FocusRing.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/BevelSurface.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/LED.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/BevelSurface.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 
 namespace quorvel {
 

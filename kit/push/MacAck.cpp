@@ -1,8 +1,24 @@
 #include "kit/push/MacAck.hpp"
 
+#include <tuple>
+
+#include "kit/engine/RecordFields.hpp"
 #include "kit/push/RecordFields.hpp"
 
 namespace quorvel {
+namespace {
+
+/// The JSON form's keys, in the order written.
+constexpr auto macAckFields = std::tuple{
+    recordField("deviceToken", &MacAck::deviceToken),
+    recordField("pushToStartToken", &MacAck::pushToStartToken),
+    recordField("macName", &MacAck::macName),
+    recordField("acknowledgedAt", &MacAck::acknowledgedAt),
+    recordField("alwaysPush", &MacAck::alwaysPush),
+};
+static_assert(declaresEveryMember<MacAck>(macAckFields), "every member of MacAck has its line in macAckFields");
+
+}  // namespace
 
 std::optional<MacAck> MacAck::fromRecord(const Record& record) {
     if (record.recordType() != recordType) return std::nullopt;
@@ -26,25 +42,8 @@ void MacAck::applyTo(Record& record) const {
     record.setField("alwaysPush", recordfields::flag(alwaysPush));
 }
 
-MacAck MacAck::decode(const json::Json& value) {
-    const json::Json& object = json::requireObject(value, "MacAck");
-    MacAck ack;
-    ack.deviceToken = json::requireString(object, "deviceToken");
-    ack.pushToStartToken = json::optionalString(object, "pushToStartToken");
-    ack.macName = json::requireString(object, "macName");
-    ack.acknowledgedAt = json::requireReferenceDate(object, "acknowledgedAt");
-    ack.alwaysPush = json::requireBool(object, "alwaysPush");
-    return ack;
-}
+MacAck MacAck::decode(const json::Json& value) { return decodeRecord<MacAck>(value, "MacAck", macAckFields); }
 
-json::Json MacAck::encode() const {
-    json::Json object = json::Json::object();
-    object["deviceToken"] = json::string(deviceToken);
-    json::putOptional(object, "pushToStartToken", pushToStartToken);
-    object["macName"] = json::string(macName);
-    object["acknowledgedAt"] = json::referenceDate(acknowledgedAt);
-    object["alwaysPush"] = alwaysPush;
-    return object;
-}
+json::Json MacAck::encode() const { return encodeRecord(*this, macAckFields); }
 
 }  // namespace quorvel

@@ -1,10 +1,28 @@
 #include "kit/push/PhoneDevice.hpp"
 
 #include <algorithm>
+#include <tuple>
 
+#include "kit/engine/RecordFields.hpp"
 #include "kit/push/RecordFields.hpp"
 
 namespace quorvel {
+namespace {
+
+/// The JSON form's keys, in the order written.
+constexpr auto phoneDeviceFields = std::tuple{
+    recordField("deviceToken", &PhoneDevice::deviceToken),
+    recordField("pushToStartToken", &PhoneDevice::pushToStartToken),
+    recordField("frequentPushesEnabled", &PhoneDevice::frequentPushesEnabled),
+    recordField("name", &PhoneDevice::name),
+    recordField("systemVersion", &PhoneDevice::systemVersion),
+    recordField("updatedAt", &PhoneDevice::updatedAt),
+    recordField("alwaysPush", &PhoneDevice::alwaysPush),
+};
+static_assert(declaresEveryMember<PhoneDevice>(phoneDeviceFields),
+              "every member of PhoneDevice has its line in phoneDeviceFields");
+
+}  // namespace
 
 std::optional<PhoneDevice> PhoneDevice::fromRecord(const Record& record) {
     if (record.recordType() != recordType) return std::nullopt;
@@ -39,28 +57,9 @@ std::vector<PhoneDevice> PhoneDevice::newestFirst(std::vector<PhoneDevice> devic
 }
 
 PhoneDevice PhoneDevice::decode(const json::Json& value) {
-    const json::Json& object = json::requireObject(value, "PhoneDevice");
-    PhoneDevice device;
-    device.deviceToken = json::requireString(object, "deviceToken");
-    device.pushToStartToken = json::optionalString(object, "pushToStartToken");
-    device.frequentPushesEnabled = json::requireBool(object, "frequentPushesEnabled");
-    device.name = json::requireString(object, "name");
-    device.systemVersion = json::requireString(object, "systemVersion");
-    device.updatedAt = json::requireReferenceDate(object, "updatedAt");
-    device.alwaysPush = json::optionalBool(object, "alwaysPush");
-    return device;
+    return decodeRecord<PhoneDevice>(value, "PhoneDevice", phoneDeviceFields);
 }
 
-json::Json PhoneDevice::encode() const {
-    json::Json object = json::Json::object();
-    object["deviceToken"] = json::string(deviceToken);
-    json::putOptional(object, "pushToStartToken", pushToStartToken);
-    object["frequentPushesEnabled"] = frequentPushesEnabled;
-    object["name"] = json::string(name);
-    object["systemVersion"] = json::string(systemVersion);
-    object["updatedAt"] = json::referenceDate(updatedAt);
-    json::putOptional(object, "alwaysPush", alwaysPush);
-    return object;
-}
+json::Json PhoneDevice::encode() const { return encodeRecord(*this, phoneDeviceFields); }
 
 }  // namespace quorvel

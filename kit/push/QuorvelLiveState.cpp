@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "kit/engine/Durations.hpp"
+#include "kit/engine/RecordFields.hpp"
 
 namespace quorvel {
 namespace {
@@ -18,6 +20,18 @@ json::Json secondsNumber(double seconds) {
     }
     return json::number(seconds);
 }
+
+// The JSON form's keys, in the order written.
+constexpr auto liveStateFields = std::tuple{
+    recordField("state", &QuorvelLiveState::state),
+    recordField("title", &QuorvelLiveState::title),
+    recordField("startedAtUnix", &QuorvelLiveState::startedAtUnix),
+    recordField("endedAtUnix", &QuorvelLiveState::endedAtUnix),
+    recordField("detail", &QuorvelLiveState::detail),
+    recordField("project", &QuorvelLiveState::project),
+};
+static_assert(declaresEveryMember<QuorvelLiveState>(liveStateFields),
+              "every member of QuorvelLiveState has its line in liveStateFields");
 
 void combine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -98,26 +112,15 @@ std::string QuorvelLiveState::displayTitle() const {
 bool QuorvelLiveState::isFailure() const { return state == "broke" || state == "crashed"; }
 
 json::Json QuorvelLiveState::encode() const {
-    json::Json object = json::Json::object();
-    object["state"] = json::string(state);
-    object["title"] = json::string(title);
+    json::Json object = encodeRecord(*this, liveStateFields);
+    // The times again in the phone's form, each where the declaration put it.
     object["startedAtUnix"] = secondsNumber(startedAtUnix);
     if (endedAtUnix) object["endedAtUnix"] = secondsNumber(*endedAtUnix);
-    json::putOptional(object, "detail", detail);
-    json::putOptional(object, "project", project);
     return object;
 }
 
 QuorvelLiveState QuorvelLiveState::decode(const json::Json& value) {
-    const json::Json& object = json::requireObject(value, "QuorvelLiveState");
-    QuorvelLiveState live;
-    live.state = json::requireString(object, "state");
-    live.title = json::requireString(object, "title");
-    live.startedAtUnix = json::requireDouble(object, "startedAtUnix");
-    live.endedAtUnix = json::optionalDouble(object, "endedAtUnix");
-    live.detail = json::optionalString(object, "detail");
-    live.project = json::optionalString(object, "project");
-    return live;
+    return decodeRecord<QuorvelLiveState>(value, "QuorvelLiveState", liveStateFields);
 }
 
 }  // namespace quorvel

@@ -1,10 +1,27 @@
 #include "kit/push/ReceivedPush.hpp"
 
+#include <tuple>
+
+#include "kit/engine/RecordFields.hpp"
 #include "platform/SecureRandom.hpp"
 
 namespace quorvel {
-
 namespace {
+
+/// The JSON form's keys, in the order written.
+constexpr auto receivedPushFields = std::tuple{
+    recordField("id", &ReceivedPush::id),
+    enumField("kind", &ReceivedPush::kind, alertKindFromRawValue),
+    recordField("sessionID", &ReceivedPush::sessionID),
+    recordField("title", &ReceivedPush::title),
+    recordField("body", &ReceivedPush::body),
+    recordField("receivedAt", &ReceivedPush::receivedAt),
+    recordField("project", &ReceivedPush::project),
+    recordField("runTitle", &ReceivedPush::runTitle),
+    recordField("duration", &ReceivedPush::duration),
+};
+static_assert(declaresEveryMember<ReceivedPush>(receivedPushFields),
+              "every member of ReceivedPush has its line in receivedPushFields");
 
 /// The member when `object` is an object holding one of that type; null otherwise.
 const json::Json* memberOf(const json::Json& object, const char* key) {
@@ -52,32 +69,9 @@ std::optional<ReceivedPush> ReceivedPush::fromUserInfo(const json::Json& userInf
 }
 
 ReceivedPush ReceivedPush::decode(const json::Json& value) {
-    const json::Json& object = json::requireObject(value, "ReceivedPush");
-    ReceivedPush push;
-    push.id = json::requireString(object, "id");
-    push.kind = decodeAlertKind(json::requireMember(object, "kind"));
-    push.sessionID = json::requireString(object, "sessionID");
-    push.title = json::requireString(object, "title");
-    push.body = json::requireString(object, "body");
-    push.receivedAt = json::requireReferenceDate(object, "receivedAt");
-    push.project = json::optionalString(object, "project");
-    push.runTitle = json::optionalString(object, "runTitle");
-    push.duration = json::optionalDouble(object, "duration");
-    return push;
+    return decodeRecord<ReceivedPush>(value, "ReceivedPush", receivedPushFields);
 }
 
-json::Json ReceivedPush::encode() const {
-    json::Json object = json::Json::object();
-    object["id"] = json::string(id);
-    object["kind"] = std::string(rawValue(kind));
-    object["sessionID"] = json::string(sessionID);
-    object["title"] = json::string(title);
-    object["body"] = json::string(body);
-    object["receivedAt"] = json::referenceDate(receivedAt);
-    json::putOptional(object, "project", project);
-    json::putOptional(object, "runTitle", runTitle);
-    json::putOptional(object, "duration", duration);
-    return object;
-}
+json::Json ReceivedPush::encode() const { return encodeRecord(*this, receivedPushFields); }
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 
 #include "hook/HookInput.hpp"
 #include "kit/engine/HookEvent.hpp"
+#include "kit/engine/HookEventFields.hpp"
 #include "platform/text/UnicodeText.hpp"
 #include "tests/hook/TempFolder.hpp"
 
@@ -104,6 +105,44 @@ TEST(PayloadSieve, TheKeptMembersMakeTheSameEventAsTheWholePayload) {
     for (const std::string& payload : payloads) {
         SCOPED_TRACE(payload.substr(0, 160));
         EXPECT_EQ(sievedEvent(payload), wholeEvent(payload));
+    }
+}
+
+// Every declared member, in a payload of each event that brings it with a value of its form (a
+// text longer than any bound): the sieve keeps what makes the same event, and the event
+// carries the member. A member declared but not read, or read but not kept, fails here.
+TEST(PayloadSieve, EveryDeclaredMemberOfEveryEventThatBringsItIsKeptAndRead) {
+    const std::string text = "  \n first line  \nsecond " + std::string(3'000, 't');
+    const auto valueOf = [&](PayloadForm form) -> json::Json {
+        switch (form) {
+            case PayloadForm::flag: return true;
+            case PayloadForm::milliseconds: return 4187.9;
+            case PayloadForm::list: return json::Json::array({1, json::Json::object(), "x"});
+            case PayloadForm::object: return {{"unread", text}};
+            default: return text;
+        }
+    };
+    for (HookEventKind kind : namedHookEventKinds) {
+        json::Json payload = {{"hook_event_name", agentNameOf(kind)}, {"session_id", "s"}, {"unread", text}};
+        std::vector<const PayloadMember*> brought;
+        for (const PayloadMember& member : hookPayloadMembers) {
+            if (!member.events.contains(kind) || member.form == PayloadForm::identifier) continue;
+            json::Json& object = member.within.empty() ? payload : payload[std::string(member.within)];
+            object[std::string(member.name)] = valueOf(member.form);
+            brought.push_back(&member);
+        }
+        const std::string input = json::dump(payload);
+        SCOPED_TRACE(std::string(agentNameOf(kind)));
+        const std::optional<HookEvent> sieved = sievedEvent(input);
+        ASSERT_TRUE(sieved);
+        EXPECT_EQ(sieved, wholeEvent(input));
+        for (const PayloadMember* member : brought) {
+            const bool read = member->text ? ((*sieved).*member->text).has_value()
+                              : member->flag ? ((*sieved).*member->flag).has_value()
+                              : member->number ? ((*sieved).*member->number).has_value()
+                                               : member->form == PayloadForm::object;
+            EXPECT_TRUE(read) << member->name;
+        }
     }
 }
 

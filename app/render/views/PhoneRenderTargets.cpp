@@ -10,9 +10,9 @@
 #include "kit/phone/SmallKeyStyle.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 #include "kit/visuals/views/lists/FinishedGroupedListView.hpp"
 #include "kit/visuals/views/mascot/FaceMoment.hpp"
 

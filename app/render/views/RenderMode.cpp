@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/render/views/PngEncoding.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 #include "platform/files/Files.hpp"
 
 namespace quorvel::RenderMode {

@@ -7,8 +7,8 @@
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
-#include "kit/visuals/views/kit/DesignSheetView.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/DesignSheetView.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/mascot/AppIconView.hpp"
 #include "kit/visuals/views/strip/CompactStripView.hpp"
 

@@ -9,8 +9,8 @@
 #include "app/windows/hosting/PaintedAccessible.hpp"
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/TabBlock.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/lists/FinishedRowView.hpp"
 #include "kit/visuals/views/lists/LogPanel.hpp"
 

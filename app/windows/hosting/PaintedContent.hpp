@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/visuals/views/device/HideKey.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
 
 namespace quorvel {
 

@@ -27,10 +27,10 @@
 #include "kit/phone/PageTitle.hpp"
 #include "kit/sound/SoundSummary.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/DymoLabel.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/DymoLabel.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 
 namespace quorvel {

@@ -3,47 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/DesktopServiceLog.hpp"
+#include "tests/support/FakeSleepInhibitor.hpp"
 
 namespace quorvel {
 namespace {
 
 using testing::DesktopServiceLog;
 
-struct Holds {
-    int taken = 0;
-    int kept = 0;
-    std::vector<std::string> reasons;
-    std::optional<std::string> failure;
-};
-
-class FakeSleepInhibitor final : public SleepInhibitor {
-public:
-    explicit FakeSleepInhibitor(Holds& holds) : holds_(holds) {}
-
-    Expected<std::unique_ptr<Hold>, DesktopError> hold(std::string_view reason) override {
-        holds_.reasons.emplace_back(reason);
-        if (holds_.failure) return unexpected(DesktopError{*holds_.failure});
-        ++holds_.taken;
-        return std::unique_ptr<Hold>(std::make_unique<CountedHold>(holds_));
-    }
-
-private:
-    class CountedHold final : public Hold {
-    public:
-        explicit CountedHold(Holds& holds) : holds_(holds) { ++holds_.kept; }
-        ~CountedHold() override { --holds_.kept; }
-
-    private:
-        Holds& holds_;
-    };
-
-    Holds& holds_;
-};
+using testing::FakeSleepInhibitor;
+using testing::SleepHolds;
 
 class KeepAwakeTest : public ::testing::Test {
 protected:
     DesktopServiceLog log;
-    Holds holds;
+    SleepHolds holds;
     KeepAwake keepAwake{std::make_unique<FakeSleepInhibitor>(holds)};
 };
 
@@ -84,7 +57,7 @@ TEST_F(KeepAwakeTest, WithoutTheSystemsHelpItSaysSoOnceAndCarriesOn) {
 }
 
 TEST(KeepAwakeLifetimeTest, AHoldEndsWithTheService) {
-    Holds holds;
+    SleepHolds holds;
     {
         KeepAwake keepAwake(std::make_unique<FakeSleepInhibitor>(holds));
         keepAwake.set(true);

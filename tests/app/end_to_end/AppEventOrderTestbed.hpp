@@ -39,9 +39,11 @@
 #include "platform/json/JsonCoding.hpp"
 #include "tests/hook/FakeEventServer.hpp"
 #include "tests/support/AppProcess.hpp"
+#include "tests/support/HomeEnvironment.hpp"
 #include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/RuntimeFolder.hpp"
 #include "tests/support/TemporaryFolder.hpp"
+#include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
 
@@ -52,13 +54,9 @@ using testing::TemporaryFolder;
 
 const std::string helperPath = (fs::path(QUORVEL_APP).parent_path() / "quorvel-hook").string();
 
+// Longer than the shared wait's default: these runs drain thousands of events.
 inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return testing::waitFor(condition, limit);
 }
 
 inline std::string payload(const std::string& event, const std::string& session, const std::string& prompt = "") {
@@ -75,15 +73,11 @@ inline std::string payload(const std::string& event, const std::string& session,
 inline void runHelper(const std::string& home, const std::string& runtime, const std::string& input,
                const std::string& app = "/bin/true") {
     testing::RunningProgram helper = testing::ProgramLaunch(helperPath)
-                                         .environment({{"HOME", home},
-                                                       {"XDG_CONFIG_HOME", home + "/.config"},
-                                                       {"XDG_DATA_HOME", home + "/.local/share"},
-                                                       {"XDG_CACHE_HOME", home + "/.cache"},
-                                                       {"XDG_STATE_HOME", home + "/.local/state"},
-                                                       {"XDG_RUNTIME_DIR", runtime},
-                                                       {"QUORVEL_APP_EXECUTABLE", app},
-                                                       {"QUORVEL_LOG_STDERR", "0"},
-                                                       {"QUORVEL_LOG_FILE", home + "/quorvel.log"}})
+                                         .environment(testing::homeEnvironment(
+                                             home, runtime,
+                                             {{"QUORVEL_APP_EXECUTABLE", app},
+                                              {"QUORVEL_LOG_STDERR", "0"},
+                                              {"QUORVEL_LOG_FILE", home + "/quorvel.log"}}))
                                          .inputFromPipe()
                                          .start();
     ASSERT_TRUE(helper.started());

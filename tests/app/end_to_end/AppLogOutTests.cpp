@@ -19,7 +19,7 @@
 #include "kit/engine/Session.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
 #include "platform/stores/KeyValueStore.hpp"

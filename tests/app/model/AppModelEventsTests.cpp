@@ -213,7 +213,7 @@ TEST(AppModelEventsTests, EveryBatchSetsKeepAwakeAndReconcilesLiveActivities) {
     ASSERT_EQ(bed.recorded.reconciles.size(), 1u);
     EXPECT_TRUE(bed.recorded.reconciles[0].sessionIDs.empty());
     EXPECT_TRUE(bed.recorded.reconciles[0].away);
-    EXPECT_EQ(bed.recorded.holdsKept, 0);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 0);
 
     HookEvent prompt = bed.event("UserPromptSubmit", "s2");
     prompt.promptFirstLine = "go";
@@ -222,15 +222,15 @@ TEST(AppModelEventsTests, EveryBatchSetsKeepAwakeAndReconcilesLiveActivities) {
     model.sessions().handleHookEvent(bed.event("UserPromptSubmit", "s1"), true);
     EXPECT_EQ(bed.recorded.reconciles.size(), 1u);
     settle();
-    EXPECT_EQ(bed.recorded.holdsKept, 1);
-    EXPECT_EQ(bed.recorded.holdsTaken, 1);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 1);
+    EXPECT_EQ(bed.recorded.sleepHolds.taken, 1);
     ASSERT_EQ(bed.recorded.reconciles.size(), 2u);
     EXPECT_EQ(bed.recorded.reconciles.back().sessionIDs, (std::vector<std::string>{"s1", "s2"}));
 
     model.sessions().handleHookEvent(bed.event("Stop", "s1"), true);
     model.sessions().handleHookEvent(bed.event("Stop", "s2"), true);
     settle();
-    EXPECT_EQ(bed.recorded.holdsKept, 0);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 0);
     EXPECT_EQ(bed.recorded.reconciles.size(), 3u);
 }
 

@@ -54,7 +54,7 @@ TEST(AppModelIntakeTests, ASpooledStopIsAppliedBeforeTheLaterLiveEndOfItsSession
     EXPECT_FALSE(model.sessions().machine().sessions.contains("s1"));
     EXPECT_EQ(model.sessions().finished().size(), 1u);
     EXPECT_EQ(bed.soundNames(), std::vector<std::string>{"fanfare"});
-    EXPECT_EQ(bed.recorded.holdsKept, 0);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 0);
 }
 
 TEST(AppModelIntakeTests, AnEventThatCameBothWaysIsAppliedOnce) {
@@ -208,7 +208,7 @@ TEST(AppModelIntakeTests, AStampFarAheadOfTheClockCountsAsTheTimeTheAppReadIt) {
     EXPECT_EQ(model.sessions().finished()[0].title, "tidy up");
     EXPECT_EQ(model.sessions().finished()[0].duration, std::optional<double>(10));
     EXPECT_FALSE(model.sessions().machine().hasBusySession());
-    EXPECT_EQ(bed.recorded.holdsKept, 0);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 0);
 }
 
 TEST(AppModelIntakeTests, LiveEventsStillWaitingAtQuitGoBackToTheSpool) {
@@ -246,7 +246,7 @@ TEST(AppModelIntakeTests, ARunSpanningARestartEndsWithItsTitleAndDurationAndHold
     settle();
     ASSERT_TRUE(again.sessions().machine().sessions.contains("s1"));
     EXPECT_TRUE(again.sessions().machine().sessions.at("s1").state.isBusy());
-    EXPECT_EQ(bed.recorded.holdsKept, 1);
+    EXPECT_EQ(bed.recorded.sleepHolds.kept, 1);
 
     // The long-run alert still comes at its time.
     bed.clock->current = Instant::fromUnixSeconds(bed.clock->current.unixSeconds() + 600);

@@ -16,6 +16,7 @@
 #include "app/model/AppModel.hpp"
 #include "platform/services/InMemorySecretStore.hpp"
 #include "tests/support/EveningClock.hpp"
+#include "tests/support/FakeSleepInhibitor.hpp"
 
 namespace quorvel::testing {
 
@@ -36,8 +37,7 @@ struct Recorded {
     // Sounds stopped while playing (every sound counts as playing until stopped).
     std::vector<std::string> soundsStopped;
     // Keep-awake holds taken and kept now.
-    int holdsTaken = 0;
-    int holdsKept = 0;
+    testing::SleepHolds sleepHolds;
     // Presence.
     ScreenStateMonitor::Handler screenEvents;
     // Idle time.
@@ -147,26 +147,6 @@ private:
         Recorded& recorded_;
         std::string name_;
         bool playing_ = false;
-    };
-    Recorded& recorded_;
-};
-
-class CountingSleepInhibitor final : public SleepInhibitor {
-public:
-    explicit CountingSleepInhibitor(Recorded& recorded) : recorded_(recorded) {}
-    Expected<std::unique_ptr<Hold>, DesktopError> hold(std::string_view) override {
-        ++recorded_.holdsTaken;
-        return std::unique_ptr<Hold>(std::make_unique<CountedHold>(recorded_));
-    }
-
-private:
-    class CountedHold final : public Hold {
-    public:
-        explicit CountedHold(Recorded& recorded) : recorded_(recorded) { ++recorded_.holdsKept; }
-        ~CountedHold() override { --recorded_.holdsKept; }
-
-    private:
-        Recorded& recorded_;
     };
     Recorded& recorded_;
 };

@@ -134,7 +134,7 @@ public:
         services.calendar = [] { return utcEnglish; };
         services.notifier = std::make_unique<Notifier>(std::make_unique<RecordingNotificationCenter>(recorded));
         services.sounds = std::make_unique<SoundPlayer>(std::make_unique<RecordingSoundOutput>(recorded), soundsFolder_);
-        services.keepAwake = std::make_unique<KeepAwake>(std::make_unique<CountingSleepInhibitor>(recorded));
+        services.keepAwake = std::make_unique<KeepAwake>(std::make_unique<testing::FakeSleepInhibitor>(recorded.sleepHolds));
         services.presence = std::make_unique<Presence>(std::make_unique<HandOverScreenStateMonitor>(recorded));
         services.idleTime = std::make_unique<SettableIdleTime>(recorded);
         services.apns = std::make_shared<RecordingPushDelivery>(recorded);

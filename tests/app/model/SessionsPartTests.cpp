@@ -114,7 +114,7 @@ TEST(SessionsPartTests, EveryTickGivesTheNeighboursTheirShareAroundTheMachinesOw
     part->tick();
     EXPECT_EQ(sessions.neighbours.calls,
               (std::vector<std::string>{"before tick", "live activities s1", "after tick"}));
-    EXPECT_EQ(sessions.bed.recorded.holdsKept, 1) << "a run in progress holds the machine awake";
+    EXPECT_EQ(sessions.bed.recorded.sleepHolds.kept, 1) << "a run in progress holds the machine awake";
 }
 
 TEST(SessionsPartTests, ADismissAcknowledgesTheSessionAndAQuitLetsTheHoldGoAndHandlesNothingMore) {
@@ -131,16 +131,16 @@ TEST(SessionsPartTests, ADismissAcknowledgesTheSessionAndAQuitLetsTheHoldGoAndHa
 
     part->handleHookEvent(sessions.bed.event("UserPromptSubmit", "s2"), true);
     testing::settle();
-    ASSERT_EQ(sessions.bed.recorded.holdsKept, 1);
+    ASSERT_EQ(sessions.bed.recorded.sleepHolds.kept, 1);
     part->shutDown();
-    EXPECT_EQ(sessions.bed.recorded.holdsKept, 0);
+    EXPECT_EQ(sessions.bed.recorded.sleepHolds.kept, 0);
     // What arrives at the very end is still kept, but nothing sounds any more.
     sessions.neighbours.calls.clear();
     part->receiveLiveEvent(sessions.bed.event("Stop", "s2"));
     EXPECT_EQ(sessions.neighbours.startingWith("sound"), 0);
     EXPECT_EQ(part->finished().size(), 2u);
     part->settle();
-    EXPECT_EQ(sessions.bed.recorded.holdsKept, 0) << "no hold is taken again after the end";
+    EXPECT_EQ(sessions.bed.recorded.sleepHolds.kept, 0) << "no hold is taken again after the end";
 }
 
 TEST(SessionsPartTests, ADismissIsSavedLikeARunsEndAndTheLogOutSaveWaitsForNoTurn) {

@@ -5,7 +5,7 @@
 
 #include "kit/visuals/model/MotionSchedule.hpp"
 #include "kit/visuals/views/device/DiskDrive.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 #include "tests/app/windows/AppWindowsTestbed.hpp"
 #include "tests/support/QtEventLoop.hpp"
 

@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 #include "tests/app/windows/SettingsWindowSupport.hpp"
 
 namespace quorvel {

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "platform/files/Files.hpp"
+#include "tests/support/HomeEnvironment.hpp"
 #include "tests/support/TemporaryFolder.hpp"
+#include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::TemporaryFolder;
+using testing::waitFor;
 
 const std::string appPath = QUORVEL_BINARY_DIR "/bin/quorvel";
 
@@ -95,25 +98,13 @@ private:
 // A user of our own: home, configuration and runtime folders in a temporary folder, no
 // display and no session bus (so nothing of the real desktop is reached).
 std::map<std::string, std::string> isolatedEnvironment(const std::string& home, const std::string& runtime) {
-    return {
+    std::map<std::string, std::string> environment{
         {"PATH", "/usr/bin:/bin"},
-        {"HOME", home},
-        {"XDG_CONFIG_HOME", home + "/.config"},
-        {"XDG_DATA_HOME", home + "/.local/share"},
-        {"XDG_CACHE_HOME", home + "/.cache"},
-        {"XDG_RUNTIME_DIR", runtime},
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/no-bus"},
         {"QUORVEL_LOG_STDERR", "0"},
     };
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    for (const auto& [name, value] : testing::homeEnvironment(home, runtime)) environment[name] = value.value_or("");
+    return environment;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

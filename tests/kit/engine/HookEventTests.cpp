@@ -229,6 +229,13 @@ TEST(HookEventJson, FullEventKeepsFieldOrderAndRoundTrips) {
         "error", "isInterrupt", "durationMs", "toolName", "command", "runInBackground", "reason", "source",
         "eventID", "bootSeconds", "bootID"};
     EXPECT_EQ(keys, expected);
+    EXPECT_EQ(json::dump(encoded),
+              R"({"event":"PostToolUseFailure","sessionID":"s1","receivedAt":12.5,"termProgram":"Apple_Terminal",)"
+              R"("projectDir":"/p","cwd":"/w","promptFirstLine":"","isTaskNotification":false,"backgroundTaskCount":2,)"
+              R"("lastAssistantMessage":"last","notificationType":"permission_prompt","message":"msg",)"
+              R"("error":"Exit code 1","isInterrupt":false,"durationMs":-3,"toolName":"Bash","command":"make",)"
+              R"("runInBackground":true,"reason":"r","source":"clear","eventID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+              R"("bootSeconds":3605.25,"bootID":"0f9e4cf4-54b6-4c4a-9d39-1b4b8a3c0e11"})");
     EXPECT_EQ(HookEvent::decode(json::parse(json::dump(encoded))), event);
 }
 

@@ -10,7 +10,7 @@
 #include "kit/phone/PhoneHeader.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/mascot/LiveMotionClock.hpp"
 #include "kit/visuals/views/device/ScreenBezel.hpp"
 #include "platform/desktop/ReduceMotion.hpp"

@@ -117,6 +117,8 @@ TEST(MacAckRecord, WritingAndReadingBackGivesTheSameAcknowledgement) {
     EXPECT_EQ(record.integerField("alwaysPush"), 0);
     EXPECT_EQ(MacAck::fromRecord(record), later);
 
+    EXPECT_EQ(json::dump(ack.encode()), R"({"deviceToken":"a1b2c3","pushToStartToken":"start-1","macName":"Ada's Mac",)"
+                                        R"("acknowledgedAt":760000000.25,"alwaysPush":true})");
     EXPECT_EQ(MacAck::decode(ack.encode()), ack);
     EXPECT_EQ(MacAck::decode(later.encode()), later);
 }

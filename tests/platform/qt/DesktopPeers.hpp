@@ -42,8 +42,8 @@ inline bool hasPrivateDisplay() {
 
 #define QUORVEL_SKIP_WITHOUT_PRIVATE_BUS()                                                        \
     if (!::quorvel::testing::hasPrivateSessionBus())                                              \
-    GTEST_SKIP() << "needs the private session bus of the desktop peers test (dbus-run-session)"
+    GTEST_SKIP() << "needs the private session bus of the desktop_peers test environment (dbus-run-session)"
 
 #define QUORVEL_SKIP_WITHOUT_PRIVATE_DISPLAY()                                                    \
     if (!::quorvel::testing::hasPrivateDisplay())                                                 \
-    GTEST_SKIP() << "needs the private X display of the desktop peers test (xvfb-run)"
+    GTEST_SKIP() << "needs the private X display of the desktop_peers test environment (xvfb-run)"

@@ -7,10 +7,10 @@
 #include "kit/engine/CopyBook.hpp"
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Pad.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 
 namespace quorvel {
 namespace {

@@ -22,8 +22,8 @@
 
 #include "kit/engine/DeviceControls.hpp"
 #include "kit/visuals/views/device/Fader.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
-#include "kit/visuals/views/kit/KeyStyle.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/KeyStyle.hpp"
 
 class QPainter;
 

@@ -32,8 +32,8 @@
 #include "kit/visuals/views/device/ObliqueShell.hpp"
 #include "kit/visuals/views/device/TabBlock.hpp"
 #include "kit/visuals/views/device/TabTransition.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
-#include "kit/visuals/views/kit/PointerState.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/PointerState.hpp"
 #include "kit/visuals/views/mascot/FaceMoment.hpp"
 
 class QPainter;

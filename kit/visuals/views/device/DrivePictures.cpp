@@ -4,7 +4,7 @@
 
 #include "kit/visuals/model/MotionSchedule.hpp"
 #include "kit/visuals/views/device/ObliqueShell.hpp"
-#include "kit/visuals/views/kit/KeptPicture.hpp"
+#include "kit/visuals/views/drawing/KeptPicture.hpp"
 
 namespace quorvel {
 

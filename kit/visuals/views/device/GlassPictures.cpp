@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/KeptPicture.hpp"
+#include "kit/visuals/views/drawing/KeptPicture.hpp"
 #include "kit/visuals/views/mascot/MascotTimeline.hpp"
 
 namespace quorvel {

@@ -9,7 +9,7 @@
 #include <QRectF>
 
 #include "kit/visuals/views/device/HideKey.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
 
 class QPainter;
 

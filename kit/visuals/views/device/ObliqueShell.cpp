@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 namespace quorvel {
 QSizeF ObliqueShell::totalSize(QSizeF face) const {

@@ -19,7 +19,7 @@
 #include "kit/visuals/views/mascot/AnimatedMascot.hpp"
 #include "kit/visuals/views/mascot/FaceFade.hpp"
 #include "kit/visuals/views/device/DetailLine.hpp"
-#include "kit/visuals/views/kit/LED.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
 #include "kit/visuals/views/device/ScreenMetrics.hpp"
 #include "platform/time/Instant.hpp"
 

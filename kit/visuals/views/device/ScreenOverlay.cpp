@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 
 namespace quorvel {
 namespace {

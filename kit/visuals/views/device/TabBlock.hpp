@@ -27,7 +27,7 @@
 #include "kit/visuals/views/device/ListTab.hpp"
 #include "kit/visuals/views/device/TabKey.hpp"
 #include "kit/visuals/views/device/TabTransition.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
 #include "platform/time/Calendar.hpp"
 
 class QPainter;

@@ -10,7 +10,7 @@
 #include <QPainter>
 
 #include "kit/visuals/views/gallery/GalleryPiece.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 
 namespace quorvel::gallery {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/DymoLabel.hpp"
+#include "kit/visuals/views/drawing/DymoLabel.hpp"
 #include "kit/visuals/views/lists/FinishedRowView.hpp"
 #include "kit/visuals/views/lists/RowFrame.hpp"
 #include "kit/visuals/views/lists/RowStack.hpp"

@@ -11,10 +11,10 @@
 #include <QTextLayout>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/BevelSurface.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/BevelSurface.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Grain.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shape.hpp"
+#include "kit/visuals/views/drawing/Grain.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shape.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 
 namespace quorvel {

@@ -4,8 +4,8 @@
 
 #include <QPainter>
 
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/PixelMapView.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/PixelMapView.hpp"
 
 namespace quorvel {
 

@@ -6,10 +6,10 @@
 
 #include "kit/engine/CopyBook.hpp"
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 #include "kit/visuals/views/strip/StripScreen.hpp"
 

@@ -19,9 +19,9 @@
 
 #include "kit/visuals/model/DeviceDisplay.hpp"
 #include "kit/visuals/views/device/ObliqueShell.hpp"
-#include "kit/visuals/views/kit/AccessibleControl.hpp"
-#include "kit/visuals/views/kit/KeyStyle.hpp"
-#include "kit/visuals/views/kit/PointerState.hpp"
+#include "kit/visuals/views/drawing/AccessibleControl.hpp"
+#include "kit/visuals/views/drawing/KeyStyle.hpp"
+#include "kit/visuals/views/drawing/PointerState.hpp"
 #include "kit/visuals/views/mascot/FaceMoment.hpp"
 #include "kit/visuals/views/strip/RackEar.hpp"
 

@@ -1,7 +1,7 @@
 #include "kit/visuals/views/strip/RackEar.hpp"
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/BevelSurface.hpp"
+#include "kit/visuals/views/drawing/BevelSurface.hpp"
 
 namespace quorvel {
 namespace {

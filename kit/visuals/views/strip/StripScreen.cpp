@@ -6,10 +6,10 @@
 #include "kit/visuals/views/device/DetailLine.hpp"
 #include "kit/visuals/views/device/ScreenBezel.hpp"
 #include "kit/visuals/views/device/ScreenOverlay.hpp"
-#include "kit/visuals/views/kit/BevelSurface.hpp"
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/BevelSurface.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 #include "kit/visuals/views/mascot/MascotTimeline.hpp"
 
 namespace quorvel {

@@ -13,7 +13,7 @@
 
 #include "app/render/views/RenderMode.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
-#include "kit/visuals/views/kit/DesignSheetView.hpp"
+#include "kit/visuals/views/drawing/DesignSheetView.hpp"
 #include "kit/visuals/views/mascot/AppIconView.hpp"
 #include "kit/visuals/views/strip/CompactStripView.hpp"
 #include "platform/files/Files.hpp"

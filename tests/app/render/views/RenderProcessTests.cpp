@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/files/Files.hpp"
+#include "tests/support/HomeEnvironment.hpp"
 #include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
@@ -45,17 +46,14 @@ protected:
     Outcome run(std::vector<std::string> arguments, const std::map<std::string, std::optional<std::string>>& more = {}) {
         const std::string outputPath = folder / "stdout.txt";
         const std::string errorPath = folder / "stderr.txt";
-        std::map<std::string, std::optional<std::string>> environment{
-            {"HOME", folder / "home"},
-            {"XDG_RUNTIME_DIR", folder / "runtime"},
-            {"XDG_CONFIG_HOME", folder / "home/.config"},
+        auto environment = testing::homeEnvironment(folder / "home", folder / "runtime", {
             {"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"QT_QPA_PLATFORM", "xcb"},
             {"QT_DEBUG_PLUGINS", "1"},
             {"QT_LOGGING_RULES", "*.debug=true"},
             {"QUORVEL_LOG_STDERR", "1"},
-        };
+        });
         for (const auto& [name, value] : more) environment.insert_or_assign(name, value);
         const testing::ProgramEnd end = testing::ProgramLaunch(appPath)
                                             .arguments(std::move(arguments))

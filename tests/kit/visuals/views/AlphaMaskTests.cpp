@@ -10,8 +10,8 @@
 
 #include <QImage>
 
-#include "kit/visuals/views/kit/AlphaMask.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/AlphaMask.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 
 namespace quorvel {
 namespace {

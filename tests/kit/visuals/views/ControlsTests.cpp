@@ -7,8 +7,8 @@
 
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Controls.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/PressTracker.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/PressTracker.hpp"
 
 namespace quorvel {
 namespace {

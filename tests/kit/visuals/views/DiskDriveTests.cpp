@@ -7,7 +7,7 @@
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/DiskDrive.hpp"
 #include "kit/visuals/views/device/FloppyLabelView.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 namespace quorvel {
 namespace {

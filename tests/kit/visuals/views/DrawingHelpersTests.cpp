@@ -5,10 +5,10 @@
 #include <string>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/kit/AlphaMask.hpp"
-#include "kit/visuals/views/kit/Layer.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
-#include "kit/visuals/views/kit/Shadow.hpp"
+#include "kit/visuals/views/drawing/AlphaMask.hpp"
+#include "kit/visuals/views/drawing/Layer.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
+#include "kit/visuals/views/drawing/Shadow.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"
 
 namespace quorvel {

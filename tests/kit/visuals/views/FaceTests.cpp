@@ -11,8 +11,8 @@
 #include "kit/visuals/views/device/DeviceView.hpp"
 #include "kit/visuals/views/device/Header.hpp"
 #include "kit/visuals/views/device/HideKey.hpp"
-#include "kit/visuals/views/kit/DesignSheetView.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/DesignSheetView.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"
 
 namespace quorvel {

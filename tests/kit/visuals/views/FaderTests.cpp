@@ -10,7 +10,7 @@
 
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Fader.hpp"
-#include "kit/visuals/views/kit/Painting.hpp"
+#include "kit/visuals/views/drawing/Painting.hpp"
 
 namespace quorvel {
 namespace {

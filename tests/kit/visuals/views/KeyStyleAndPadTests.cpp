@@ -5,8 +5,8 @@
 
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Pad.hpp"
-#include "kit/visuals/views/kit/KeyStyle.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/KeyStyle.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"
 
 namespace quorvel {

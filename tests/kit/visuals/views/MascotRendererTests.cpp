@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/visuals/views/kit/PixelMapView.hpp"
+#include "kit/visuals/views/drawing/PixelMapView.hpp"
 #include "kit/visuals/views/mascot/MascotRenderer.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/visuals/views/kit/Fonts.hpp"
-#include "kit/visuals/views/kit/TextLine.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/drawing/TextLine.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"
 
 namespace quorvel {

@@ -2,7 +2,7 @@
 // registered from the build's resource folder before the first test.
 #include <QGuiApplication>
 
-#include "kit/visuals/views/kit/Fonts.hpp"
+#include "kit/visuals/views/drawing/Fonts.hpp"
 #include "tests/support/QtTestApplication.hpp"
 
 namespace {
