@@ -1,6 +1,6 @@
 // The hosted windows and the device on the screens people have, each fixture on a display its
-// CTest entry sets up (app_windows_x11_netbook: 1024x600; app_windows_x11_hidpi: 1920x1080 at
-// Xft.dpi 192; app_windows_x11_two_monitors: a 2560x1600 monitor beside a 1280x720 one drawn
+// CTest entry sets up (app_windows_x11_screens: 1024x600; app_windows_x11_screens_hidpi: 1920x1080 at
+// Xft.dpi 192; app_windows_x11_screens_two_monitors: a 2560x1600 monitor beside a 1280x720 one drawn
 // at twice the scale), with openbox framing the windows: every window, title bar included,
 // lies inside its screen's available area, every control of it can be scrolled into view, and
 // a window taken onto another monitor is fitted to that one.
