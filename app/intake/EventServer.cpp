@@ -1,7 +1,5 @@
 #include "app/intake/EventServer.hpp"
 
-#include <asio.hpp>
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/intake/Asio.hpp"
 #include "app/intake/ConstantTimeEquals.hpp"
 #include "app/intake/EventConnection.hpp"
 #include "app/intake/EventStamp.hpp"
