@@ -31,7 +31,8 @@ std::optional<RenderScene> device(std::string_view rest, Instant now) {
     // Every callback is a no-op and the controls are the defaults; the clock is frozen.
     DeviceView view(DeviceSamples::display(target->sample, now), DeviceControls::standard(), {}, target->frozenAt,
                     FaceMoment::still(now));
-    return onBackdrop(DeviceView::size(), [view = std::move(view)](QPainter& painter) { DeviceComposition::paintWhole(painter, view); });
+    return onBackdrop(DeviceView::size(),
+                      [view = std::move(view)](QPainter& painter) { DeviceComposition::paintWhole(painter, view); });
 }
 
 std::optional<RenderScene> strip(std::string_view rest, Instant now) {
