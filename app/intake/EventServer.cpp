@@ -94,6 +94,10 @@ struct ServerCore : EventConnectionHost {
     bool roomForAnotherEvent() override;
     void deliver(HookEvent event) override;
     int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) override;
+
+protected:
+    // Destroyed as the server's Impl only, never through a base.
+    ~ServerCore() = default;
 };
 
 }  // namespace
