@@ -20,6 +20,7 @@
 
 #include "app/render/views/RenderMode.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
+#include "kit/visuals/views/device/DeviceComposition.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
 #include "tests/support/ProgramLaunch.hpp"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     auto paintOnce = [&] {
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        view.paint(painter);
+        DeviceComposition::paintWhole(painter, view);
     };
     const double first = timed(paintOnce);
     std::vector<double> face;

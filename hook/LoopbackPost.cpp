@@ -142,7 +142,8 @@ Expected<int, PostError> post(std::string_view body, const Endpoint& endpoint, d
         }
         if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t count = ::recv(socket.fd(), reply + received, replyMaximumBytes - received, 0);
-            if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return failure(errno, true);
+            // EWOULDBLOCK is EAGAIN on Linux.
+            if (count < 0 && errno != EAGAIN && errno != EINTR) return failure(errno, true);
             if (count > 0) received += static_cast<std::size_t>(count);
             // The status is read from the first chunk once it is long enough, or from
             // whatever came before the server closed.
@@ -154,7 +155,7 @@ Expected<int, PostError> post(std::string_view body, const Endpoint& endpoint, d
         }
         if ((watch.revents & POLLOUT) && sent < request.size()) {
             ssize_t count = ::send(socket.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return failure(errno, true);
+            if (count < 0 && errno != EAGAIN && errno != EINTR) return failure(errno, true);
             if (count > 0) sent += static_cast<std::size_t>(count);
         }
         if (SteadyClock::now() >= deadline) return failure(ETIMEDOUT, connected);

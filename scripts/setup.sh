@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git clang-format python3
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libasio-dev libicu-dev libutf8proc-dev libssl-dev libsystemd-dev

@@ -263,7 +263,8 @@ std::optional<LaunchRequest> InstanceChannel::hearFrom(int peer) {
         char buffer[32];
         const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // EWOULDBLOCK is EAGAIN on Linux.
+        if (got < 0 && errno == EAGAIN) break;
         if (got <= 0) {
             ended = true;
             break;

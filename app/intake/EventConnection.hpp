@@ -3,8 +3,6 @@
 // closes. A steady timer cuts it off after the deadline whatever it is doing. What to answer
 // and what becomes of an accepted event is the server's (`EventConnectionHost`). Everything
 // here runs on the server's thread.
-#include <asio.hpp>
-
 #include <array>
 #include <cstddef>
 #include <list>
@@ -12,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/intake/Asio.hpp"
 #include "app/intake/HTTPRequest.hpp"
 #include "kit/engine/HookEvent.hpp"
 

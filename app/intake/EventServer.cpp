@@ -1,7 +1,5 @@
 #include "app/intake/EventServer.hpp"
 
-#include <asio.hpp>
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/intake/Asio.hpp"
 #include "app/intake/ConstantTimeEquals.hpp"
 #include "app/intake/EventConnection.hpp"
 #include "app/intake/EventStamp.hpp"
@@ -98,6 +97,10 @@ struct ServerCore : EventConnectionHost {
     bool keep(HookEvent& event, std::string& keptAs) override;
     void deliver(HookEvent event, std::string keptAs) override;
     int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) override;
+
+protected:
+    // Destroyed as the server's Impl only, never through a base.
+    ~ServerCore() = default;
 };
 
 }  // namespace

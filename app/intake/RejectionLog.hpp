@@ -6,10 +6,9 @@
 //
 // Lives on the server's thread: every call, and the timer, run there. Destroyed before the
 // context it was given.
-#include <asio.hpp>
-
 #include <string_view>
 
+#include "app/intake/Asio.hpp"
 #include "platform/logging/Logger.hpp"
 #include "platform/logging/RepeatedFailureLog.hpp"
 

@@ -8,7 +8,6 @@
 
 #include "kit/engine/Quorvel.hpp"
 #include "platform/files/Files.hpp"
-#include "platform/json/BoundedJson.hpp"
 #include "platform/files/DamagedFileAside.hpp"
 #include "platform/json/JsonCoding.hpp"
 #include "platform/files/OwnFileRead.hpp"

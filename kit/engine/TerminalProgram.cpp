@@ -26,7 +26,7 @@ constexpr std::array<TerminalMark, 6> terminalMarks{{
 
 }  // namespace
 
-std::optional<std::string> terminalProgramName(const HookEvent::Environment& environment) {
+std::optional<std::string> terminalProgramName(const std::map<std::string, std::string, std::less<>>& environment) {
     if (auto named = environment.find("TERM_PROGRAM"); named != environment.end()) return named->second;
     for (const TerminalMark& mark : terminalMarks) {
         auto found = environment.find(mark.variable);

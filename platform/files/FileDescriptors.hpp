@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 #include "platform/Expected.hpp"
-#include "platform/files/Files.hpp"
+#include "platform/files/FileError.hpp"
 
 namespace quorvel::files {
 

@@ -15,25 +15,12 @@
 namespace quorvel::files {
 namespace {
 
-std::string errorText(int code) {
-    char buffer[256];
-    // GNU strerror_r: returns the text, which may or may not live in `buffer`.
-    return strerror_r(code, buffer, sizeof buffer);
-}
-
 std::string_view withoutTrailingSeparators(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
 }
 
 }  // namespace
-
-FileError fileErrorFromErrno(int code, std::string path) {
-    if (code <= 0) code = EIO;
-    std::string message = errorText(code);
-    if (!path.empty()) message += ": " + path;
-    return FileError{code, std::move(path), std::move(message)};
-}
 
 Expected<std::string, FileError> readFile(const std::string& path) {
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -7,17 +7,9 @@
 #include <sys/types.h>
 
 #include "platform/Expected.hpp"
+#include "platform/files/FileError.hpp"
 
 namespace quorvel::files {
-
-struct FileError {
-    int code = 0;          ///< errno value (EIO when unknown)
-    std::string path;      ///< the file the failure concerns
-    std::string message;   ///< user-facing text, e.g. "Permission denied: /a/b"
-};
-
-/// `FileError` from errno `code` for `path`, with strerror's text.
-FileError fileErrorFromErrno(int code, std::string path);
 
 /// Reads the whole file.
 Expected<std::string, FileError> readFile(const std::string& path);

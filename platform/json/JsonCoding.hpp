@@ -11,6 +11,7 @@
 // Value types implement `static T decode(const Json&)` (throwing JsonDecodeError) and
 // `Json encode() const`; callers at a boundary use `decodeJson<T>` / `encodeJson` for a
 // typed result instead of an exception.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,12 @@ struct JsonEncodeError : std::runtime_error {
 
 /// Parses `text` (strict JSON; no comments, no trailing commas). Throws JsonDecodeError.
 Json parse(std::string_view text);
+
+/// `parse` for a file of our own, which anyone who can write its folder may have filled with
+/// something huge: a text holding more than `maxValues` values (every object, array, string,
+/// number and literal counts) is refused with JsonDecodeError as soon as the parser gets
+/// there, instead of reading on. Any thread.
+Json parseBounded(std::string_view text, std::size_t maxValues);
 
 /// Compact text of `value` (no spaces). Invalid UTF-8 in strings is replaced by U+FFFD.
 std::string dump(const Json& value);

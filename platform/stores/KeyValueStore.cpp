@@ -9,7 +9,7 @@
 #include "platform/files/Files.hpp"
 #include "platform/files/OwnFileRead.hpp"
 #include "platform/files/SymbolicLink.hpp"
-#include "platform/json/BoundedJson.hpp"
+#include "platform/json/JsonCoding.hpp"
 #include "platform/logging/Logger.hpp"
 
 namespace quorvel {

@@ -1,5 +1,4 @@
 #include "platform/json/JsonCoding.hpp"
-#include "platform/json/BoundedJson.hpp"
 
 #include <cmath>
 #include <limits>

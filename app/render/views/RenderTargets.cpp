@@ -6,6 +6,7 @@
 #include "app/render/views/PhoneRenderTargets.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
+#include "kit/visuals/views/device/DeviceComposition.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
 #include "kit/visuals/views/drawing/DesignSheetView.hpp"
 #include "kit/visuals/views/drawing/Painting.hpp"
@@ -30,7 +31,8 @@ std::optional<RenderScene> device(std::string_view rest, Instant now) {
     // Every callback is a no-op and the controls are the defaults; the clock is frozen.
     DeviceView view(DeviceSamples::display(target->sample, now), DeviceControls::standard(), {}, target->frozenAt,
                     FaceMoment::still(now));
-    return onBackdrop(DeviceView::size(), [view = std::move(view)](QPainter& painter) { view.paint(painter); });
+    return onBackdrop(DeviceView::size(),
+                      [view = std::move(view)](QPainter& painter) { DeviceComposition::paintWhole(painter, view); });
 }
 
 std::optional<RenderScene> strip(std::string_view rest, Instant now) {

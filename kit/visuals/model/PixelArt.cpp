@@ -33,6 +33,8 @@ int indexOf(Face face) {
     return 0;
 }
 
+// The pictures are drawn row by row, one string a row.
+// clang-format off
 const PixelMap& body() {
     static const PixelMap map{
         "..KKKKKKKKKKKK..",
@@ -161,6 +163,7 @@ const PixelMap& gear() {
     };
     return map;
 }
+// clang-format on
 
 Palette bodyPalette(bool broke, bool onScreen) {
     return Palette{

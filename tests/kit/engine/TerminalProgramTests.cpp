@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/engine/HookEvent.hpp"
 #include "kit/engine/TerminalProgram.hpp"
 #include "platform/time/Instant.hpp"
 

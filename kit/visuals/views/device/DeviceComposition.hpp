@@ -3,7 +3,7 @@
 // shadow and the oblique shell, the casing, the header, the screen, the tab block, the control
 // panel, the floppy drive, and the casing's ink border over them all.
 //
-// `paintWhole` paints them all, as a picture drawn once needs them (`DeviceView::paint`). A
+// `paintWhole` paints them all, as a picture drawn once needs them. A
 // window keeps one `DeviceComposition` for the life of its face, which paints an area of the
 // face on its own, with the pixels a whole paint gives there: the screen's glass and the drive
 // from kept pictures (see GlassPictures and DrivePictures), and the tab block over the casing.
@@ -42,7 +42,8 @@ public:
     /// The whole drawing.
     static QRect whole();
 
-    /// Every layer of `view`, back to front.
+    /// Every layer of `view`, back to front: the whole drawing with its top-left at the
+    /// painter's origin.
     static void paintWhole(QPainter& painter, const DeviceView& view);
 
     /// Paints `view`: under a clip within one of `areas()` just what lies there, otherwise whole.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "kit/visuals/views/device/DeviceComposition.hpp"
 #include "kit/visuals/views/device/DriveMetrics.hpp"
 #include "kit/visuals/views/device/ScreenBezel.hpp"
 #include "kit/visuals/views/device/ScreenMetrics.hpp"
@@ -212,7 +211,5 @@ void DeviceView::activateForAssistant(const DeviceTarget& target, State& state) 
     }
     activate(target, state);
 }
-
-void DeviceView::paint(QPainter& painter) const { DeviceComposition::paintWhole(painter, *this); }
 
 }  // namespace quorvel

@@ -143,10 +143,6 @@ public:
     /// which must outlive them, and refer to nothing else of this view.
     std::vector<AccessibleControl> accessibleControls(State& state) const;
 
-    /// Paints the whole drawing with its top-left at the painter's origin (the layers as
-    /// `DeviceComposition` puts them together).
-    void paint(QPainter& painter) const;
-
 private:
     void activate(const DeviceTarget& target, State& state) const;
     void activateForAssistant(const DeviceTarget& target, State& state) const;

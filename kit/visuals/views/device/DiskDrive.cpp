@@ -23,19 +23,6 @@ constexpr double doneSpan = 3.2;
 
 }  // namespace
 
-double DiskDrive::floppyWidth() {
-    static const double width = [] {
-        const auto& map = PixelArt::bigFloppy();
-        return map.empty() ? 0.0 : static_cast<double>(map.front().size()) * floppyCell;
-    }();
-    return width;
-}
-
-double DiskDrive::floppyHeight() {
-    static const double height = static_cast<double>(PixelArt::bigFloppy().size()) * floppyCell;
-    return height;
-}
-
 DiskDrive::Layout DiskDrive::layout() const {
     const double mouthX = metrics.mouthX();
     // The phone's drive sets its LED inside the plate and draws it a size larger.
@@ -69,14 +56,14 @@ std::optional<MascotPose> DiskDrive::floppyPose(Instant date) const {
 }
 
 QRectF DiskDrive::floppyRect(const MascotPose& pose) const {
-    const double floppyX = (metrics.plate.width() - floppyWidth()) / 2;
+    const double floppyX = (metrics.plate.width() - DriveMetrics::floppyWidth()) / 2;
     const double floppyY = metrics.inY - pose.floppyOut * metrics.rise;
-    return {floppyX, floppyY, floppyWidth(), floppyHeight()};
+    return {floppyX, floppyY, DriveMetrics::floppyWidth(), DriveMetrics::floppyHeight()};
 }
 
 QPointF DiskDrive::clickOrigin(const MascotPose& pose) const {
-    const double floppyX = (metrics.plate.width() - floppyWidth()) / 2;
-    return {floppyX + floppyWidth() + 8, metrics.inY - metrics.rise + 8 + 0.6 * pose.clickOffsetY};
+    const double floppyX = (metrics.plate.width() - DriveMetrics::floppyWidth()) / 2;
+    return {floppyX + DriveMetrics::floppyWidth() + 8, metrics.inY - metrics.rise + 8 + 0.6 * pose.clickOffsetY};
 }
 
 std::optional<Instant> DiskDrive::nextRedraw(Instant after) const {
@@ -141,7 +128,7 @@ void DiskDrive::paintFloppy(QPainter& painter, const Layout& parts, const Mascot
     static const PixelMapView picture = [] {
         PixelArt::PixelMap rows = PixelArt::bigFloppy();
         std::reverse(rows.begin(), rows.end());
-        return PixelMapView(std::move(rows), PixelArt::floppyPalette(), floppyCell);
+        return PixelMapView(std::move(rows), PixelArt::floppyPalette(), DriveMetrics::floppyCell);
     }();
     const QRectF floppy = floppyRect(pose);
     painter.save();

@@ -26,15 +26,8 @@ namespace quorvel {
 
 class DiskDrive {
 public:
-    /// The floppy picture is the big floppy map at this many points a cell.
-    static constexpr double floppyCell = 6;
     /// Change times of the done motion are taken at this pixel scale.
     static constexpr double timelineScale = 6;
-
-    /// Width and height of the floppy picture: the big floppy's columns and rows times 6
-    /// (108 x 96). Computed once.
-    static double floppyWidth();
-    static double floppyHeight();
 
     /// Where the parts stand, in the drive's coordinates (frame's top-left = origin).
     struct Layout {

@@ -30,6 +30,13 @@ struct DriveMetrics {
     /// (280, 46), dymo at (297.5, 40), height 76. Made once.
     static const DriveMetrics& mac();
 
+    /// The floppy picture is the big floppy map at this many points a cell.
+    static constexpr double floppyCell = 6;
+    /// Width and height of the floppy picture: the big floppy's columns and rows times 6
+    /// (108 x 96). Computed once.
+    static double floppyWidth();
+    static double floppyHeight();
+
     /// Left edge of the mouth: centred on the plate.
     double mouthX() const { return (plate.width() - mouth.width()) / 2; }
 

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/visuals/views/drawing/Shadow.hpp"
-
 namespace quorvel::drawing {
 
 namespace {
@@ -79,6 +77,13 @@ std::uint8_t toSample(float value) {
 }
 
 }  // namespace
+
+int blurSpread(double radiusPixels) {
+    if (!(radiusPixels > 0) || !std::isfinite(radiusPixels)) return 0;
+    // No picture is larger than this on a side, so a wider spread could add nothing but work.
+    const double spread = std::ceil(3 * radiusPixels / 2);
+    return spread < maximumBlurSpread ? static_cast<int>(spread) : maximumBlurSpread;
+}
 
 namespace {
 

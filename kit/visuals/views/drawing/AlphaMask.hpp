@@ -12,6 +12,13 @@
 
 namespace quorvel::drawing {
 
+/// The widest spread a blur is given, in device pixels (the largest picture's side).
+inline constexpr int maximumBlurSpread = 16384;
+
+/// Device pixels a blur of `radiusPixels` spreads beyond the shape (three sigmas, rounded up),
+/// at most `maximumBlurSpread`; 0 for a radius that is not above 0 or not finite.
+int blurSpread(double radiusPixels);
+
 /// Gaussian blur (sigma = `radiusPixels` / 2, cut at three sigmas, edges extended) of one
 /// eight-bit plane of `width` x `height` samples, rows `stride` bytes apart and samples `step`
 /// bytes apart (1 for a mask, 4 for one channel of a 32-bit image). Sigmas under 0.05 pixels,

@@ -8,7 +8,6 @@
 
 #include <QPainter>
 
-#include "kit/visuals/views/drawing/AlphaMask.hpp"
 #include "kit/visuals/views/drawing/ImageCache.hpp"
 #include "kit/visuals/views/drawing/Layer.hpp"
 #include "kit/visuals/views/drawing/Painting.hpp"
@@ -32,13 +31,6 @@ void drawImageAt(QPainter& painter, const QImage& image, const QPointF& topLeft)
 }
 
 }  // namespace
-
-int blurSpread(double radiusPixels) {
-    if (!(radiusPixels > 0) || !std::isfinite(radiusPixels)) return 0;
-    // No picture is larger than this on a side, so a wider spread could add nothing but work.
-    const double spread = std::ceil(3 * radiusPixels / 2);
-    return spread < maximumBlurSpread ? static_cast<int>(spread) : maximumBlurSpread;
-}
 
 void blurAlpha(QImage& image, double radiusPixels) {
     const double sigma = radiusPixels / 2;

@@ -16,6 +16,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "kit/visuals/views/drawing/AlphaMask.hpp"
+
 class QPainter;
 
 namespace quorvel::drawing {
@@ -49,13 +51,6 @@ QImage shadowImage(const QImage& source, const QColor& color, double radiusPixel
 /// Blurs the alpha of a premultiplied ARGB image in place (Gaussian, sigma = `radiusPixels` / 2);
 /// colour channels are scaled with the alpha, so a one-colour image stays one colour.
 void blurAlpha(QImage& image, double radiusPixels);
-
-/// The widest spread a blur is given, in device pixels (the largest picture's side).
-inline constexpr int maximumBlurSpread = 16384;
-
-/// Device pixels a blur of `radiusPixels` spreads beyond the shape (three sigmas, rounded up),
-/// at most `maximumBlurSpread`; 0 for a radius that is not above 0 or not finite.
-int blurSpread(double radiusPixels);
 
 /// Number of masks kept (for tests and benchmarks); the cache holds at most 48 MiB, oldest
 /// masks dropped first.

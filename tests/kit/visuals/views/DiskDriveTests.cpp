@@ -22,8 +22,8 @@ const MotionClock playingDone{MascotMotion::done, start, false};
 
 TEST(DiskDrive, DeviceMetricsLetTheBigFloppyRiseFifteenPointsAboveTheDrive) {
     const DriveMetrics& mac = DriveMetrics::mac();
-    EXPECT_DOUBLE_EQ(DiskDrive::floppyWidth(), 108);
-    EXPECT_DOUBLE_EQ(DiskDrive::floppyHeight(), 96);
+    EXPECT_DOUBLE_EQ(DriveMetrics::floppyWidth(), 108);
+    EXPECT_DOUBLE_EQ(DriveMetrics::floppyHeight(), 96);
     EXPECT_DOUBLE_EQ(mac.rise, 67);
     EXPECT_DOUBLE_EQ(mac.mouthX(), 66);
 

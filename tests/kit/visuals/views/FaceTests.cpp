@@ -8,6 +8,7 @@
 
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
+#include "kit/visuals/views/device/DeviceComposition.hpp"
 #include "kit/visuals/views/device/DeviceView.hpp"
 #include "kit/visuals/views/device/Header.hpp"
 #include "kit/visuals/views/device/HideKey.hpp"
@@ -63,7 +64,7 @@ TEST(DeviceView, HasOneFixedSizeWhateverTheSnapshot) {
     for (const std::string_view sample : DeviceSamples::names) {
         PaintedImage image(size, 1, Qt::white);
         const DeviceView view = device(std::string(sample), calls);
-        image.paint([&](QPainter& painter) { view.paint(painter); });
+        image.paint([&](QPainter& painter) { DeviceComposition::paintWhole(painter, view); });
         EXPECT_EQ(image.rgb(0.5, 0.5), qRgba(255, 255, 255, 255)) << sample;
         EXPECT_EQ(image.rgb(size.width() - 0.5, size.height() - 0.5), qRgba(255, 255, 255, 255)) << sample;
         EXPECT_EQ(image.rgb(parts.face.left() + 1, parts.face.center().y()), testing::opaque(0x0E0E0E)) << sample;
@@ -163,7 +164,7 @@ TEST(DeviceView, TheHeaderCentresItsItemsOnItsRowWhereItIsPaintedHitAndRead) {
 
     // The mascot is painted inside its laid-out box (a whole paint, scale 1).
     PaintedImage picture(DeviceView::size(), 1);
-    picture.paint([&](QPainter& painter) { view.paint(painter); });
+    picture.paint([&](QPainter& painter) { DeviceComposition::paintWhole(painter, view); });
     const QColor white = drawing::toQColor(Tokens::mascotWhite);
     int top = -1, bottom = -1;
     for (int y = static_cast<int>(parts.header.top()); y < static_cast<int>(parts.header.bottom()) + 16; ++y) {
