@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "kit/engine/HookEvent.hpp"
-#include "kit/engine/HookEventFields.hpp"
 #include "platform/text/UnicodeText.hpp"
 
 namespace quorvel {

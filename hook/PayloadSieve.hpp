@@ -4,7 +4,7 @@
 // cut while reading to what the mapping would keep of it, so a payload of megabytes (a last
 // message, a tool's output) costs the helper no more than its largest single string, and the
 // event it makes is the event the whole payload makes. A member the mapping reads
-// is declared once, in hookPayloadMembers (kit/engine/HookEventFields.hpp), which this follows.
+// is declared once, in hookPayloadMembers (kit/engine/HookEvent.hpp), which this follows.
 // One thread.
 #include <cstddef>
 #include <cstdint>

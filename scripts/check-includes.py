@@ -99,6 +99,9 @@ def main():
                     fail(f"{where}: includes the Qt header <{header}>, but {folder} is plain C++ ({rule}, "
                          "no Qt); move the code that needs Qt to a Qt module")
                 continue
+            if header.endswith(".moc"):
+                # moc's output for a file's own Q_OBJECT classes, made beside it in the build.
+                continue
             allowed = longest(targets, header)
             if allowed is None or allowed.startswith("!"):
                 fail(f"{where}: includes \"{header}\", which its layer may not ({rule}); move the code "

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/engine/HookEventFields.hpp"
 #include "kit/engine/TerminalProgram.hpp"
 #include "platform/text/UnicodeText.hpp"
 

@@ -11,7 +11,6 @@
 
 #include "hook/HookInput.hpp"
 #include "kit/engine/HookEvent.hpp"
-#include "kit/engine/HookEventFields.hpp"
 #include "platform/text/UnicodeText.hpp"
 #include "tests/hook/TempFolder.hpp"
 
