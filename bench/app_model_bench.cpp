@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchApp.hpp"
 #include "hook/LoopbackPost.hpp"
 #include "kit/engine/Endpoint.hpp"
 #include "kit/engine/HookEvent.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
-#include "bench/BenchApp.hpp"
 #include "tests/support/AppProcess.hpp"
 #include "tests/support/RuntimeFolder.hpp"
 #include "tests/support/TemporaryFolder.hpp"
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         return saveMilliseconds[static_cast<std::size_t>(p * static_cast<double>(saveMilliseconds.size() - 1))];
     };
     std::printf("| measure | value |\n|---|---|\n");
-    std::printf("| idle %d s, no sessions: resident memory | %.1f MiB |\n", idleSeconds, quiet.residentKilobytes / 1024.0);
+    std::printf("| idle %d s, no sessions: resident memory | %.1f MiB |\n", idleSeconds,
+                quiet.residentKilobytes / 1024.0);
     std::printf("| idle %d s, no sessions: CPU | %.2f %% |\n", idleSeconds, quiet.cpuPercent);
     std::printf("| idle %d s, three running sessions: resident memory | %.1f MiB |\n", idleSeconds,
                 busy.residentKilobytes / 1024.0);

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("| measure (device window shown) | resident memory | CPU of one core |\n|---|---|---|\n");
-    std::printf("| idle %d s, no sessions | %.1f MiB | %.3f %% |\n", idleSeconds, idle.residentKilobytes / 1024.0, idle.cpuPercent);
+    std::printf("| idle %d s, no sessions | %.1f MiB | %.3f %% |\n", idleSeconds, idle.residentKilobytes / 1024.0,
+                idle.cpuPercent);
     std::printf("| one session running, %d s (whole-second redraws) | %.1f MiB | %.3f %% |\n", runningSeconds,
                 running.residentKilobytes / 1024.0, running.cpuPercent);
     std::printf("| done motion playing, %d rounds of 4 s | %.1f MiB | %.3f %% |\n", rounds, resident / 1024.0,

@@ -68,14 +68,28 @@ int main(int argc, char** argv) {
     const KeyStyle key(KeyStyle::Look::acid, KeyStyle::Size::mac);
     const MascotRenderer::Key mascot{PixelArt::Face::happy, false, false, 0, 6, 2, true};
     const std::vector<std::pair<std::string, std::function<void(QPainter&)>>> cases{
-        {"key (mac, at rest)", [&](QPainter& p) { key.paint(p, QRectF(10, 10, 220, key.height(false)), "TEST THE ALARM", false); }},
-        {"pad (on)", [&](QPainter& p) { Pad{"CLAUDE", true, {}}.paint(p, QRectF(10, 10, 80, Pad::height())); }},
-        {"LED (lit)", [&](QPainter& p) { LED{true, Tokens::acid, 10}.paint(p, QRectF(20, 20, 10, 10)); }},
-        {"dymo label", [&](QPainter& p) { DymoLabel{"MODEL 0.0.1", DymoLabel::Tape::ink, 12, std::nullopt}.paint(p, QRectF(10, 10, 140, 24)); }},
-        {"dymo label, straight", [&](QPainter& p) { DymoLabel{"MODEL 0.0.1", DymoLabel::Tape::ink, 12, 0.0}.paint(p, QRectF(10, 10, 140, 24)); }},
+        {"key (mac, at rest)",
+         [&](QPainter& p) { key.paint(p, QRectF(10, 10, 220, key.height(false)), "TEST THE ALARM", false); }},
+        {"pad (on)",
+         [&](QPainter& p) {
+             Pad{"CLAUDE", true, {}}.paint(p, QRectF(10, 10, 80, Pad::height()));
+         }},
+        {"LED (lit)",
+         [&](QPainter& p) {
+             LED{true, Tokens::acid, 10}.paint(p, QRectF(20, 20, 10, 10));
+         }},
+        {"dymo label",
+         [&](QPainter& p) {
+             DymoLabel{"MODEL 0.0.1", DymoLabel::Tape::ink, 12, std::nullopt}.paint(p, QRectF(10, 10, 140, 24));
+         }},
+        {"dymo label, straight",
+         [&](QPainter& p) {
+             DymoLabel{"MODEL 0.0.1", DymoLabel::Tape::ink, 12, 0.0}.paint(p, QRectF(10, 10, 140, 24));
+         }},
         {"grain, 400 x 200 points", [&](QPainter& p) { Grain{0.12}.paint(p, QRectF(0, 0, 400, 200)); }},
         {"mascot with glow, cached", [&](QPainter& p) { MascotRenderer::draw(p, QPointF(40, 40), mascot); }},
-        {"mascot with glow, rendered", [&](QPainter& p) { p.drawImage(QPointF(40, 40), *MascotRenderer::render(mascot)); }},
+        {"mascot with glow, rendered",
+         [&](QPainter& p) { p.drawImage(QPointF(40, 40), *MascotRenderer::render(mascot)); }},
     };
     std::printf("| piece (scale 2, %d paints) | median | p99 |\n|---|---|---|\n", repetitions);
     for (const auto& [label, paint] : cases) {

@@ -33,9 +33,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string payload =
-    R"({"session_id":"bench-session","hook_event_name":"Stop","cwd":"/home/user/project",)"
-    R"("last_assistant_message":"All tests pass.","background_tasks":[]})";
+const std::string payload = R"({"session_id":"bench-session","hook_event_name":"Stop","cwd":"/home/user/project",)"
+                            R"("last_assistant_message":"All tests pass.","background_tasks":[]})";
 
 /// Milliseconds from spawning `argv` (stdin from `inputPath`) to its exit.
 double timeProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
@@ -65,7 +64,9 @@ struct Stats {
 
 Stats stats(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
+    auto at = [&](double q) {
+        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
+    };
     return {at(0.5), at(0.99)};
 }
 
@@ -181,8 +182,9 @@ int main(int argc, char** argv) {
     Stats helperUp = timeRuns(runs, {helper}, environment, inputPath);
     long helperDelivered = delivered.load();
     const std::string url = "http://127.0.0.1:" + std::to_string(endpoint.port) + "/v1/events";
-    Stats curl = timeRuns(runs, {"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Authorization: Bearer " + token,
-                                 "-H", "Content-Type: application/json", "--data-binary", "@" + inputPath, url},
+    Stats curl = timeRuns(runs,
+                          {"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Authorization: Bearer " + token, "-H",
+                           "Content-Type: application/json", "--data-binary", "@" + inputPath, url},
                           environment, inputPath);
     server.value().reset();
     std::filesystem::remove(paths.endpoint());

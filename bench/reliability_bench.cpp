@@ -94,7 +94,8 @@ void restartAndDrain(const std::string& program, const std::string& home, const 
     App again(program, home, runtime);
     const std::string spool = QuorvelPaths(home).spool();
     const auto restarted = SteadyClock::now();
-    while (std::filesystem::exists(spool) && !std::filesystem::is_empty(spool) && millisecondsSince(restarted) < 120000) {
+    while (std::filesystem::exists(spool) && !std::filesystem::is_empty(spool) &&
+           millisecondsSince(restarted) < 120000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // The last file goes just after its run is saved.
@@ -219,8 +220,8 @@ RateResult handlingRate(const std::string& program, int sessions, int events) {
     for (int client = 0; client < 4; ++client) {
         clients.emplace_back([&] {
             for (int index = next++; index < events; index = next++) {
-                const std::string body =
-                    event("UserPromptSubmit", "session-" + std::to_string(index % sessions), "prompt " + std::to_string(index));
+                const std::string body = event("UserPromptSubmit", "session-" + std::to_string(index % sessions),
+                                               "prompt " + std::to_string(index));
                 // Past the queue's bound the app answers 503: the helper would spool; here the
                 // client tries again a moment later.
                 while (!accepted(app.endpoint(), body)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -372,25 +373,27 @@ int main(int argc, char** argv) {
                 term.accepted, term.lost);
     std::printf("| SIGTERM with that backlog: exit status, time to exit | %s, %.2f s |\n",
                 term.exitStatus ? std::to_string(*term.exitStatus).c_str() : "killed", term.exitMilliseconds / 1000);
-    std::printf("| SIGTERM during a drain of %d spool files: exit status, time to exit, files left | %s, %.2f s, %d |\n",
-                spooled, drainTerm.exitStatus ? std::to_string(*drainTerm.exitStatus).c_str() : "killed",
-                drainTerm.exitMilliseconds / 1000, drainTerm.left);
+    std::printf(
+        "| SIGTERM during a drain of %d spool files: exit status, time to exit, files left | %s, %.2f s, %d |\n",
+        spooled, drainTerm.exitStatus ? std::to_string(*drainTerm.exitStatus).c_str() : "killed",
+        drainTerm.exitMilliseconds / 1000, drainTerm.left);
     std::printf("| that drain finished by a restart: events lost or out of order | %d |\n", drainTerm.lostAfterRestart);
-    std::printf("| SIGKILL during a drain of %d spool files: handled / still spooled / lost | %d / %d / %d |\n", spooled,
-                killed.handled, killed.left, killed.lost);
+    std::printf("| SIGKILL during a drain of %d spool files: handled / still spooled / lost | %d / %d / %d |\n",
+                spooled, killed.handled, killed.left, killed.lost);
     std::printf("| %d idle connections: resident memory per connection | %.0f bytes |\n", connections.connections,
                 connections.bytesPerConnection);
-    std::printf("| %d idle connections: held open (each newcomer beyond them closed the one quiet longest) | %d |\n", connections.connections,
-                connections.keptOpen);
+    std::printf("| %d idle connections: held open (each newcomer beyond them closed the one quiet longest) | %d |\n",
+                connections.connections, connections.keptOpen);
     for (const RateResult& rate : {few, live, many}) {
         std::printf("| %d prompts over %d sessions: handled per second, CPU per 1,000 events | %.0f, %.2f s |\n",
                     rate.events, rate.sessions, rate.eventsPerSecond, rate.cpuPerThousand);
     }
     if (deadNetwork.measured) {
-        std::printf("| SIGTERM with a push waiting on a relay that never answers: exit status, time to exit | %s, "
-                    "%.2f s |\n",
-                    deadNetwork.exitStatus ? std::to_string(*deadNetwork.exitStatus).c_str() : "killed",
-                    deadNetwork.exitMilliseconds / 1000);
+        std::printf(
+            "| SIGTERM with a push waiting on a relay that never answers: exit status, time to exit | %s, "
+            "%.2f s |\n",
+            deadNetwork.exitStatus ? std::to_string(*deadNetwork.exitStatus).c_str() : "killed",
+            deadNetwork.exitMilliseconds / 1000);
     } else {
         std::printf("| SIGTERM with a push waiting on a relay that never answers | not measured (no keyring) |\n");
     }

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     Fonts::registerOnce(argv[2]);
 
-    const std::string scratch = (std::filesystem::temp_directory_path() / ("render-bench-" + std::to_string(::getpid()))).string();
+    const std::string scratch =
+        (std::filesystem::temp_directory_path() / ("render-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(scratch);
     const std::string out = scratch + "/x.png";
 
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
             targets.push_back("strip-" + std::string(sample));
         }
         for (const std::string& target : targets) {
-            if (const auto picture = RenderMode::render(target)) RenderMode::writePng(*picture, keep + "/" + target + ".png");
+            if (const auto picture = RenderMode::render(target))
+                RenderMode::writePng(*picture, keep + "/" + target + ".png");
         }
     }
     std::filesystem::remove_all(scratch);

@@ -115,16 +115,17 @@ int main(int argc, char** argv) {
         if (option == "--runs") runs = std::max(1, std::atoi(value.c_str()));
     }
     if (floor.empty() || (helpers.empty() && apps.empty())) {
-        std::fprintf(stderr, "usage: startup_bench --floor <qt_floor> [--helper <quorvel-hook>]... [--app <quorvel>]... [--runs N]\n");
+        std::fprintf(
+            stderr,
+            "usage: startup_bench --floor <qt_floor> [--helper <quorvel-hook>]... [--app <quorvel>]... [--runs N]\n");
         return 2;
     }
     const std::string scratch =
         (std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(scratch);
     const std::string picture = scratch + "/x.png";
-    const std::map<std::string, std::optional<std::string>> offscreen = {{"QT_QPA_PLATFORM", "offscreen"},
-                                                                        {"DISPLAY", std::nullopt},
-                                                                        {"WAYLAND_DISPLAY", std::nullopt}};
+    const std::map<std::string, std::optional<std::string>> offscreen = {
+        {"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
     Samples samples;
 
     // The helper against sh, with the first app given serving the events.
@@ -150,8 +151,8 @@ int main(int argc, char** argv) {
             std::fputs(json::dump(body).c_str(), file);
             std::fclose(file);
         }
-        const std::map<std::string, std::optional<std::string>> agent = {{"HOME", home}, {"TERM_PROGRAM", "xterm"},
-                                                                         {"CLAUDE_PROJECT_DIR", "/home/user/work/quorvel"}};
+        const std::map<std::string, std::optional<std::string>> agent = {
+            {"HOME", home}, {"TERM_PROGRAM", "xterm"}, {"CLAUDE_PROJECT_DIR", "/home/user/work/quorvel"}};
         for (int warm = 0; warm < 3; ++warm) {
             for (const std::string& helper : helpers) timedRun({helper}, payload, agent);
         }
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
         for ([[maybe_unused]] const auto& entry :
              std::filesystem::directory_iterator(serving.process().paths().spool(), error))
             ++spooled;
-        std::printf("| helper, app running | median per event | against `sh -c 'exec /bin/true < payload'` |\n|---|---|---|\n");
+        std::printf(
+            "| helper, app running | median per event | against `sh -c 'exec /bin/true < payload'` |\n|---|---|---|\n");
         std::printf("| `sh -c 'exec /bin/true < payload'` | %.2f ms | 1 |\n", samples.median("sh"));
         for (const std::string& helper : helpers) {
             std::printf("| %s | %.2f ms | %.2f× |\n", helper.c_str(), samples.median(helper),

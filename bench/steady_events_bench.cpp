@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     const auto share = [&](const Measured& measured) {
         return 100.0 * measured.cpuSeconds / (measured.seconds + settle.count() / 1000.0);
     };
-    std::printf("| measure (device window shown, one running session) | events a second | CPU per event | CPU of one core |\n"
-                "|---|---|---|---|\n");
+    std::printf(
+        "| measure (device window shown, one running session) | events a second | CPU per event | CPU of one core |\n"
+        "|---|---|---|---|\n");
     std::printf("| the session alone, 5 s | | | %.2f %% |\n", running.cpuPercent);
     std::printf("| %d events, steady | %.0f | %.3f ms | %.1f %% |\n", steady.events, steady.events / steady.seconds,
                 perEvent(steady), share(steady));

@@ -35,8 +35,9 @@ std::optional<AppStartMark> AppStartMark::decode(std::string_view text) {
         const std::int64_t process = json::requireInt(object, "pid");
         const std::int64_t processStart = json::requireInt(object, "processStart");
         if (process <= 0 || process > INT32_MAX || processStart < 0) return std::nullopt;
-        return AppStartMark{static_cast<pid_t>(process), static_cast<std::uint64_t>(processStart),
-                            BootStamp{json::requireDouble(object, "bootSeconds"), json::requireString(object, "bootID")}};
+        return AppStartMark{
+            static_cast<pid_t>(process), static_cast<std::uint64_t>(processStart),
+            BootStamp{json::requireDouble(object, "bootSeconds"), json::requireString(object, "bootID")}};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -78,7 +79,8 @@ std::optional<std::string> AppStartClaim::startUnderWay(const std::optional<Boot
     std::array<char, markMaxBytes> buffer{};
     const ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), 0);
     if (count <= 0) return std::nullopt;
-    const std::optional<AppStartMark> mark = AppStartMark::decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    const std::optional<AppStartMark> mark =
+        AppStartMark::decode(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     if (!mark || !mark->onItsWay(*now, readProcessStatus(mark->process))) return std::nullopt;
     char text[96];
     std::snprintf(text, sizeof text, "the copy started %.1f s ago (pid %d)", now->seconds - mark->started.seconds,

@@ -38,8 +38,8 @@ HookInput readHookInput(int fd, std::chrono::steady_clock::time_point deadline, 
 
 std::optional<json::Json> parseHookInput(std::string_view input) {
     try {
-        json::Json value =
-            json::parse(repairedJsonText(text::isValidUtf8(input) ? input : std::string_view(text::repairedUtf8(input))));
+        json::Json value = json::parse(
+            repairedJsonText(text::isValidUtf8(input) ? input : std::string_view(text::repairedUtf8(input))));
         if (value.is_object() || value.is_array()) return value;
     } catch (const std::exception&) {
     }

@@ -165,8 +165,8 @@ void JsonTextRepair::step(char byte, std::string& out) {
             held_ += byte;
             const std::size_t length = held_.size();
             // "\uD83D" then "\uDE00": every byte read so far must still fit that shape.
-            const bool fits = (length == 7 && byte == '\\') || (length == 8 && byte == 'u') ||
-                              (length > 8 && hexValue(byte) >= 0);
+            const bool fits =
+                (length == 7 && byte == '\\') || (length == 8 && byte == 'u') || (length > 8 && hexValue(byte) >= 0);
             if (!fits) {
                 replaceLoneHighSurrogate(out);
                 return;

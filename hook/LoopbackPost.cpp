@@ -101,8 +101,8 @@ Expected<int, PostError> post(std::string_view body, const Endpoint& endpoint, d
 Expected<int, PostError> post(std::string_view body, const Endpoint& endpoint, double timeoutSeconds,
                               const ConnectionOwner& owner) {
     if (endpoint.port == 0) return failure(EINVAL);
-    auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                             std::chrono::duration<double>(timeoutSeconds));
+    auto deadline = SteadyClock::now() +
+                    std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
 
     OwnedDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.fd() < 0) return failure(errno);

@@ -1,7 +1,7 @@
 #include "hook/PayloadSieve.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 #include "kit/engine/HookEvent.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -24,10 +24,8 @@ std::string firstNonEmptyLine(std::string_view text) {
 // wants as another type only the type counts: the text is dropped.
 std::string keptForMapping(const PayloadMember& declared, std::string_view value) {
     switch (declared.form) {
-        case PayloadForm::prompt:
-            return promptKeptForMapping(value);
-        case PayloadForm::firstLine:
-            return errorKeptForMapping(value);
+        case PayloadForm::prompt: return promptKeptForMapping(value);
+        case PayloadForm::firstLine: return errorKeptForMapping(value);
         case PayloadForm::identifier:
         case PayloadForm::text:
             if (declared.keptCharacters == 0) return std::string(value);
@@ -35,8 +33,7 @@ std::string keptForMapping(const PayloadMember& declared, std::string_view value
         case PayloadForm::flag:
         case PayloadForm::milliseconds:
         case PayloadForm::list:
-        case PayloadForm::object:
-            break;
+        case PayloadForm::object: break;
     }
     return {};
 }
@@ -86,11 +83,11 @@ void PayloadSieve::keep(Json value) {
             if (isMapped(payloadKey_)) kept_[payloadKey_] = std::move(value);
             break;
         case Place::toolInput:
-            if (payloadMemberNamed(toolInputKey_, payloadKey_) != nullptr) kept_[payloadKey_][toolInputKey_] = std::move(value);
+            if (payloadMemberNamed(toolInputKey_, payloadKey_) != nullptr)
+                kept_[payloadKey_][toolInputKey_] = std::move(value);
             break;
         case Place::task:
-        case Place::elsewhere:
-            break;
+        case Place::elsewhere: break;
     }
 }
 

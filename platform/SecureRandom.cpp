@@ -1,10 +1,10 @@
 #include "platform/SecureRandom.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/random.h>
 #include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
 
 namespace quorvel::random {
 

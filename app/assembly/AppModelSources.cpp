@@ -67,7 +67,9 @@ public:
     void setMuted(bool muted) override { model_.device().setMuted(muted); }
     void setPhoneDeviceToken(const std::string& token) override { model_.phone().enterPhoneDeviceToken(token); }
     void syncPhone() override { model_.phone().syncPhone(); }
-    void sendTestPush(const std::string& title, const std::string& body) override { model_.phone().sendTestPush(title, body); }
+    void sendTestPush(const std::string& title, const std::string& body) override {
+        model_.phone().sendTestPush(title, body);
+    }
     void installHooks() override { model_.hooks().installHooks(); }
     void removeHooks() override { model_.hooks().removeHooks(); }
     void simulate(const std::string& state) override { model_.hooks().simulate(state); }

@@ -38,7 +38,8 @@ std::unique_ptr<WindowHost> QtWindowFactory::makeStripPanel(WindowNavigator& nav
                                                   reduceMotion(), clock_, links_);
 }
 
-std::unique_ptr<WindowHost> QtWindowFactory::makeHostedWindow(const HostedWindowSpec& spec, WindowNavigator& navigator) {
+std::unique_ptr<WindowHost> QtWindowFactory::makeHostedWindow(const HostedWindowSpec& spec,
+                                                              WindowNavigator& navigator) {
     HostedWindow::Make make;
     switch (spec.content) {
         case HostedWindowSpec::Content::settings:

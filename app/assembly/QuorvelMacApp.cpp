@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +51,8 @@ QuorvelMacApp::QuorvelMacApp(MacAppDelegate& delegate) : delegate_(delegate) {
                       },
                       // Until the first look there is no telling; the tray is the usual case.
                       [this] { return !trayWatch_ || trayWatch_->available().value_or(true); }};
-    windows_ = std::make_unique<WindowCoordinator>(std::make_unique<QtWindowFactory>(*sources_, defaults, links),
-                                                   defaults);
+    windows_ =
+        std::make_unique<WindowCoordinator>(std::make_unique<QtWindowFactory>(*sources_, defaults, links), defaults);
     // A launch that comes while this copy quits finds nobody listening and waits for the lock
     // instead of handing its request to a copy that won't carry it out; so the channel closes
     // first, before the model's own shut-down.
@@ -97,7 +97,7 @@ void QuorvelMacApp::listenForLaunches(InstanceChannel channel) {
 
 void QuorvelMacApp::reportFolderProblem(const std::string& folder, const files::FileError& problem) {
     model_->sessions().noteFolderProblem("Can't keep the lock file in " + folder + " (" + std::strerror(problem.code) +
-                              "): make it a real folder of yours and restart " + Quorvel::displayName);
+                                         "): make it a real folder of yours and restart " + Quorvel::displayName);
 }
 
 void QuorvelMacApp::carryOut(LaunchRequest request) {
@@ -121,7 +121,8 @@ void QuorvelMacApp::observeNotifications(AppNotifications& notifications, AppMod
     notifications.addObserver(AppNotifications::dockIconClicked, [weak = QPointer<WindowNavigator>(&windows)] {
         // Queued on the navigator itself, so Qt drops the call should it go first.
         if (WindowNavigator* navigator = weak.data()) {
-            QMetaObject::invokeMethod(navigator, [navigator] { navigator->setDeviceVisible(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                navigator, [navigator] { navigator->setDeviceVisible(true); }, Qt::QueuedConnection);
         }
     });
 }
@@ -136,9 +137,8 @@ void QuorvelMacApp::shutDownCleanly(AppModel& model, TerminationSignals& termina
     // The session is about to end (log-out): what would be lost is saved now, the sessions in
     // progress with the FINISHED list, in case the session manager (or the display going away)
     // ends the process without letting the event loop finish.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &model, [&model](QSessionManager&) {
-        model.sessions().saveNow();
-    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &model,
+                     [&model](QSessionManager&) { model.sessions().saveNow(); });
 }
 
 void QuorvelMacApp::endNowIfWorkLeftBehind(int status) {

@@ -10,7 +10,6 @@
 
 #include "app/assembly/AppModelSources.hpp"
 #include "app/assembly/WindowCoordinator.hpp"
-#include "app/windows/hosting/WindowLinks.hpp"
 #include "app/instance/AppNotifications.hpp"
 #include "app/instance/InstanceChannel.hpp"
 #include "app/instance/LaunchRequest.hpp"
@@ -19,6 +18,7 @@
 #include "app/menu/tray/TrayWatch.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/windows/design/DesignSheetScene.hpp"
+#include "app/windows/hosting/WindowLinks.hpp"
 #include "platform/qt/MenuBarExtra.hpp"
 #include "platform/qt/TaskbarPresence.hpp"
 #include "platform/qt/TerminationSignals.hpp"

@@ -83,7 +83,8 @@ WindowHost& WindowCoordinator::stripPanel() {
     return *stripPanel_;
 }
 
-WindowHost& WindowCoordinator::hosted(std::unique_ptr<WindowHost>& window, const WindowFactory::HostedWindowSpec& spec) {
+WindowHost& WindowCoordinator::hosted(std::unique_ptr<WindowHost>& window,
+                                      const WindowFactory::HostedWindowSpec& spec) {
     if (!window) window = factory_->makeHostedWindow(spec, *this);
     return *window;
 }

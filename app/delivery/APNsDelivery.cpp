@@ -28,12 +28,9 @@ std::string APNsDelivery::Problem::description() const {
     switch (kind) {
         case Case::tokenInvalid:
             return "The phone token was refused (" + reason + "). Copy a fresh one from the phone.";
-        case Case::rejected:
-            return "Apple refused the push: " + std::to_string(status) + " " + reason;
-        case Case::noKey:
-            return "No relay key and no Apple key. Add one in Settings › Relay or Settings › Phone key.";
-        case Case::noDeviceToken:
-            return "No phone token yet. Copy it from the phone's Settings into Settings › Phone.";
+        case Case::rejected: return "Apple refused the push: " + std::to_string(status) + " " + reason;
+        case Case::noKey: return "No relay key and no Apple key. Add one in Settings › Relay or Settings › Phone key.";
+        case Case::noDeviceToken: return "No phone token yet. Copy it from the phone's Settings into Settings › Phone.";
     }
     return {};
 }

@@ -34,8 +34,8 @@ public:
     struct Problem {
         enum class Case { tokenInvalid, rejected, noKey, noDeviceToken };
         Case kind = Case::noKey;
-        int status = 0;        ///< rejected only
-        std::string reason;    ///< tokenInvalid and rejected
+        int status = 0;      ///< rejected only
+        std::string reason;  ///< tokenInvalid and rejected
 
         static Problem tokenInvalid(std::string reason) { return {Case::tokenInvalid, 0, std::move(reason)}; }
         static Problem rejected(int status, std::string reason) { return {Case::rejected, status, std::move(reason)}; }
@@ -95,7 +95,7 @@ private:
     Logger logger_;
 
     std::mutex clientMutex_;
-    std::shared_ptr<APNsClient> client_;   // guarded by clientMutex_
+    std::shared_ptr<APNsClient> client_;      // guarded by clientMutex_
     std::optional<std::string> clientKeyID_;  // guarded by clientMutex_
     /// Every client built, also those replaced while a request of theirs may still run.
     std::vector<std::weak_ptr<APNsClient>> builtClients_;  // guarded by clientMutex_

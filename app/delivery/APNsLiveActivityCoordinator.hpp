@@ -37,12 +37,12 @@
 #include "app/delivery/WorkChains.hpp"
 #include "kit/engine/StateMachineSettings.hpp"
 #include "kit/push/QuorvelLiveState.hpp"
-#include "platform/time/Calendar.hpp"
-#include "platform/stores/KeyValueStore.hpp"
 #include "platform/logging/Logger.hpp"
 #include "platform/logging/RepeatedFailureLog.hpp"
+#include "platform/stores/KeyValueStore.hpp"
 #include "platform/threads/MainThreadHandOff.hpp"
 #include "platform/threads/WorkQueue.hpp"
+#include "platform/time/Calendar.hpp"
 
 namespace quorvel {
 

@@ -66,8 +66,8 @@ public:
     /// Makes a broadcast channel, hands its identifier to `channelMade` (on this thread, before
     /// anything more is sent) and pushes the start payload for `sessionID` to `token` (lower-case
     /// hexadecimal). A channel whose start then fails is deleted again.
-    StartOutcome start(const std::string& sessionID, const QuorvelLiveState& live, const std::string& token, Instant now,
-                       const std::function<void(const std::string&)>& channelMade) const;
+    StartOutcome start(const std::string& sessionID, const QuorvelLiveState& live, const std::string& token,
+                       Instant now, const std::function<void(const std::string&)>& channelMade) const;
     /// Broadcasts `live` on `channelID` with the given priority (5 or 10).
     std::optional<LiveActivityFailure> update(const std::string& channelID, const QuorvelLiveState& live, int priority,
                                               Instant now) const;

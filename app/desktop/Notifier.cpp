@@ -67,16 +67,16 @@ void Notifier::withdrawStale(const std::unordered_map<std::string, Session>& ses
 }
 
 void Notifier::openNotificationSettings(std::function<void(std::optional<std::string> line)> shown) {
-    center_->openSettings([this, shown = std::move(shown)](
-                              Expected<std::string, NotificationCenter::SettingsUnavailable> opened) {
-        if (opened) {
-            logger_.info("Opened the desktop's notification settings: " + *opened);
-            shown(std::nullopt);
-            return;
-        }
-        logger_.error("Couldn't open the desktop's notification settings: " + opened.error().reason);
-        shown(managedByServiceLine(opened.error().serverName));
-    });
+    center_->openSettings(
+        [this, shown = std::move(shown)](Expected<std::string, NotificationCenter::SettingsUnavailable> opened) {
+            if (opened) {
+                logger_.info("Opened the desktop's notification settings: " + *opened);
+                shown(std::nullopt);
+                return;
+            }
+            logger_.error("Couldn't open the desktop's notification settings: " + opened.error().reason);
+            shown(managedByServiceLine(opened.error().serverName));
+        });
 }
 
 std::string Notifier::managedByServiceLine(const std::optional<std::string>& serverName) {

@@ -114,7 +114,8 @@ std::optional<std::string> TerminalFinder::windowScript(std::string_view bundleI
     return script;
 }
 
-std::optional<TerminalFinder::DesktopApplication> TerminalFinder::desktopApplication(std::string_view bundleIdentifier) {
+std::optional<TerminalFinder::DesktopApplication> TerminalFinder::desktopApplication(
+    std::string_view bundleIdentifier) {
     // Window classes as each terminal sets them on X11 and desktop entries as its packages
     // install them (distribution, upstream, Snap and Flatpak names).
     if (bundleIdentifier == "dev.warp.Warp-Stable") {
@@ -136,7 +137,8 @@ std::optional<TerminalFinder::DesktopApplication> TerminalFinder::desktopApplica
         return DesktopApplication{{"kitty"}, {"kitty.desktop"}};
     }
     if (bundleIdentifier == "org.alacritty") {
-        return DesktopApplication{{"alacritty"}, {"Alacritty.desktop", "alacritty.desktop", "org.alacritty.Alacritty.desktop"}};
+        return DesktopApplication{{"alacritty"},
+                                  {"Alacritty.desktop", "alacritty.desktop", "org.alacritty.Alacritty.desktop"}};
     }
     if (bundleIdentifier == "com.github.wez.wezterm") {
         return DesktopApplication{{"org.wezfurlong.wezterm", "wezterm"}, {"org.wezfurlong.wezterm.desktop"}};

@@ -35,8 +35,7 @@ public:
 
     /// The script that raises the window or tab showing `folderName` in Terminal and iTerm;
     /// absent for any other application identifier.
-    static std::optional<std::string> windowScript(std::string_view bundleIdentifier,
-                                                   std::string_view folderName);
+    static std::optional<std::string> windowScript(std::string_view bundleIdentifier, std::string_view folderName);
 
     /// Where the terminal with application identifier `bundleIdentifier` is found on this
     /// desktop; absent for the terminals that only exist on macOS and any other identifier.

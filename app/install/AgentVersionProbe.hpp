@@ -17,14 +17,14 @@ public:
     /// What asking found.
     struct Answer {
         enum class Kind {
-            noAgent,  ///< no agent program anywhere it is looked for
-            version,  ///< the agent named its version
-            noVersion ///< the agent gave no version: it failed, hung, or said something else
+            noAgent,   ///< no agent program anywhere it is looked for
+            version,   ///< the agent named its version
+            noVersion  ///< the agent gave no version: it failed, hung, or said something else
         };
         Kind kind = Kind::noAgent;
-        std::optional<std::string> agent;      ///< the program asked; absent with no agent
-        std::optional<AgentVersion> version;   ///< version only
-        std::string detail;                    ///< noVersion only: what went wrong, for the log
+        std::optional<std::string> agent;     ///< the program asked; absent with no agent
+        std::optional<AgentVersion> version;  ///< version only
+        std::string detail;                   ///< noVersion only: what went wrong, for the log
 
         bool operator==(const Answer&) const = default;
     };

@@ -1,10 +1,10 @@
 #include "app/install/HelperInstaller.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kit/engine/Quorvel.hpp"
 #include "kit/hooks/HookSettingsEditor.hpp"
@@ -57,7 +57,8 @@ HelperInstaller::HelperInstaller(std::optional<std::string> source, PermissionSe
 
 Expected<void, HelperInstaller::Failure> HelperInstaller::installHelper(const std::string& destination) const {
     if (!source_ || !isRegularFile(*source_)) {
-        return unexpected(Failure{HookInstaller::InstallError{"The app bundle is missing quorvel-hook. Rebuild the app."}});
+        return unexpected(
+            Failure{HookInstaller::InstallError{"The app bundle is missing quorvel-hook. Rebuild the app."}});
     }
     if (files::haveSameContents(*source_, destination)) return {};
 

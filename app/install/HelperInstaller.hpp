@@ -2,10 +2,10 @@
 // Puts the hook helper where the agent's settings file says it is: a stable place outside the
 // build, replaced in one rename so that a hook starting at that moment runs either the old or
 // the new program, never a half-written file.
+#include <sys/types.h>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <variant>
 
 #include "app/install/HookInstaller.hpp"

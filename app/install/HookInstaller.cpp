@@ -1,10 +1,10 @@
 #include "app/install/HookInstaller.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/install/SettingsBackup.hpp"
 #include "kit/engine/Quorvel.hpp"
@@ -81,11 +81,13 @@ HookInstaller::HookInstaller(QuorvelPaths paths, std::shared_ptr<const Clock> cl
 
 Expected<HookInstaller::ReadResult, HookInstaller::InstallError> HookInstaller::read() const {
     // A linked settings file is edited at its target, and the link itself stays.
-    ReadResult result{files::resolvingSymlinks(paths.claudeSettings()), Settings{JSONValue::object(), std::nullopt}, std::nullopt};
+    ReadResult result{files::resolvingSymlinks(paths.claudeSettings()), Settings{JSONValue::object(), std::nullopt},
+                      std::nullopt};
     auto file = files::readWithIdentity(result.location);
     if (!file) {
         if (files::isNoSuchFile(file.error().code)) return result;
-        return unexpected(InstallError{"Couldn't read " + result.location + ": " + systemDescription(file.error().code)});
+        return unexpected(
+            InstallError{"Couldn't read " + result.location + ": " + systemDescription(file.error().code)});
     }
     auto tree = JSONValue::parse(file->bytes);
     if (!tree) {
@@ -104,23 +106,24 @@ Expected<HookInstaller::Settings, HookInstaller::InstallError> HookInstaller::re
 }
 
 Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recording,
-                                                                  const std::optional<AgentVersion>& agent) const {
+                                                                   const std::optional<AgentVersion>& agent) const {
     const std::string helperPath = paths.helper();
-    const std::vector<std::string> arguments = recording ? std::vector<std::string>{"--capture"} : std::vector<std::string>{};
+    const std::vector<std::string> arguments =
+        recording ? std::vector<std::string>{"--capture"} : std::vector<std::string>{};
     // The agent reads its settings as UTF-8: a path with another byte can't be named there,
     // and a repaired one would name a program that doesn't exist.
     if (!text::isValidUtf8(helperPath)) {
-        return unexpected(installFailure("The hook helper's path " + showingInvalidBytes(helperPath) +
-                                         " isn't valid UTF-8 (the home folder's name has a byte that isn't), and Claude "
-                                         "Code reads its settings as UTF-8, so Quorvel didn't turn on the hooks."));
+        return unexpected(
+            installFailure("The hook helper's path " + showingInvalidBytes(helperPath) +
+                           " isn't valid UTF-8 (the home folder's name has a byte that isn't), and Claude "
+                           "Code reads its settings as UTF-8, so Quorvel didn't turn on the hooks."));
     }
     if (const auto problem = helperProblem(helperPath)) {
         return unexpected(installFailure("The hook helper isn't installed at " + helperPath + " (" + *problem +
                                          "), so Quorvel didn't turn on the hooks."));
     }
-    auto result = editSettingsFile([&](const JSONValue& tree) {
-        return HookSettingsEditor::install(tree, helperPath, arguments, agent);
-    });
+    auto result = editSettingsFile(
+        [&](const JSONValue& tree) { return HookSettingsEditor::install(tree, helperPath, arguments, agent); });
     if (result) logger.info(std::string("Installed hooks (recording: ") + (recording ? "true" : "false") + ")");
     return result;
 }
@@ -187,7 +190,8 @@ Expected<void, HookInstaller::Failure> HookInstaller::editSettingsFile(const Tra
     const auto ours = created ? files::identityOf(temporary) : std::nullopt;
     if (!ours) {
         if (created) ::unlink(temporary.c_str());
-        return unexpected(installFailure("Couldn't write a temporary file next to settings.json, so nothing was changed."));
+        return unexpected(
+            installFailure("Couldn't write a temporary file next to settings.json, so nothing was changed."));
     }
     reach(EditStep::temporaryWritten);
 
@@ -235,16 +239,20 @@ Expected<void, HookInstaller::Failure> HookInstaller::checkWritten(const std::st
     logger.error("Validation failed after writing settings; restoring backup");
     if (!backup) {
         const bool removed = files::removeIfStill(location, ours);
-        return unexpected(installFailure(removed ? "The settings file didn't check out after writing, so Quorvel removed it again."
-                                                 : "The settings file didn't check out after writing."));
+        return unexpected(
+            installFailure(removed ? "The settings file didn't check out after writing, so Quorvel removed it again."
+                                   : "The settings file didn't check out after writing."));
     }
     const auto restored = SettingsBackup::restore(*backup, location, ours);
     if (!restored) {
-        return unexpected(installFailure("The settings file didn't check out after writing, and Quorvel couldn't put "
-                                         "the backup back (" + restored.error().message + "). The backup is " + *backup + "."));
+        return unexpected(
+            installFailure("The settings file didn't check out after writing, and Quorvel couldn't put "
+                           "the backup back (" +
+                           restored.error().message + "). The backup is " + *backup + "."));
     }
     if (*restored == files::ReplaceOutcome::changed) return unexpected(changedMeanwhile());
-    return unexpected(installFailure("The settings file didn't check out after writing, so Quorvel put the backup back."));
+    return unexpected(
+        installFailure("The settings file didn't check out after writing, so Quorvel put the backup back."));
 }
 
 HookInstaller::Status HookInstaller::status() const {

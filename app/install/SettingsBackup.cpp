@@ -1,11 +1,11 @@
 #include "app/install/SettingsBackup.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <unistd.h>
 
 #include "platform/SecureRandom.hpp"
 #include "platform/files/FileOperations.hpp"

@@ -28,10 +28,22 @@ constexpr std::array<Option, 7> ourOptions{{
 // What QGuiApplication and QApplication take themselves, with one dash or two, and the
 // ones with a value also as "-option=value".
 constexpr std::array<Option, 17> qtOptions{{
-    {"platform", 1},       {"platformpluginpath", 1}, {"platformtheme", 1}, {"plugin", 1},
-    {"qwindowgeometry", 1}, {"qwindowicon", 1},        {"qwindowtitle", 1},  {"display", 1},
-    {"geometry", 1},       {"title", 1},              {"session", 1},       {"style", 1},
-    {"stylesheet", 1},     {"reverse", 0},            {"widgetcount", 0},   {"nograb", 0},
+    {"platform", 1},
+    {"platformpluginpath", 1},
+    {"platformtheme", 1},
+    {"plugin", 1},
+    {"qwindowgeometry", 1},
+    {"qwindowicon", 1},
+    {"qwindowtitle", 1},
+    {"display", 1},
+    {"geometry", 1},
+    {"title", 1},
+    {"session", 1},
+    {"style", 1},
+    {"stylesheet", 1},
+    {"reverse", 0},
+    {"widgetcount", 0},
+    {"nograb", 0},
     {"dograb", 0},
 }};
 

@@ -1,8 +1,5 @@
 #include "app/instance/InstanceChannel.hpp"
 
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -10,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <algorithm>
 #include <utility>
@@ -69,7 +69,8 @@ std::optional<std::string> readLine(int descriptor, int milliseconds) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (line.size() <= longestWord) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd wait{descriptor, POLLIN, 0};
         const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
@@ -112,7 +113,8 @@ std::string InstanceChannel::addressFor(const QuorvelPaths& paths) { return inst
 
 std::string InstanceChannel::socketPathBeside(const std::string& lockPath) {
     const std::string suffix = ".lock";
-    if (lockPath.size() >= suffix.size() && lockPath.compare(lockPath.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (lockPath.size() >= suffix.size() &&
+        lockPath.compare(lockPath.size() - suffix.size(), suffix.size(), suffix) == 0) {
         return lockPath.substr(0, lockPath.size() - suffix.size()) + ".sock";
     }
     return lockPath + ".sock";
@@ -167,7 +169,8 @@ InstanceChannel::Delivery InstanceChannel::send(const std::string& path, LaunchR
         return Delivery::stranger;
     }
     const bool asksToTakeOver = bringsDisplay && request != LaunchRequest::background;
-    writeAll(descriptor, std::string(launchRequestWord(request)) + (asksToTakeOver ? std::string(displayMark) : "") + "\n");
+    writeAll(descriptor,
+             std::string(launchRequestWord(request)) + (asksToTakeOver ? std::string(displayMark) : "") + "\n");
     const auto answer = readLine(descriptor, static_cast<int>(patience.count()));
     ::close(descriptor);
     if (asksToTakeOver && answer == std::optional<std::string>("yield")) return Delivery::givenWay;
@@ -251,8 +254,8 @@ void InstanceChannel::acceptWaiting() {
 }
 
 std::optional<LaunchRequest> InstanceChannel::hearFrom(int peer) {
-    const auto found =
-        std::find_if(pending_.begin(), pending_.end(), [peer](const Pending& waiting) { return waiting.descriptor == peer; });
+    const auto found = std::find_if(pending_.begin(), pending_.end(),
+                                    [peer](const Pending& waiting) { return waiting.descriptor == peer; });
     if (found == pending_.end()) {
         ::epoll_ctl(descriptor_, EPOLL_CTL_DEL, peer, nullptr);
         return std::nullopt;

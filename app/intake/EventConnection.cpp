@@ -16,8 +16,8 @@ void EventConnection::start() {
     // Reads follow a readiness wait and must never block the server's thread.
     asio::error_code ignored;
     socket_.non_blocking(true, ignored);
-    deadline_.expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(
-        std::chrono::duration<double>(deadlineSeconds)));
+    deadline_.expires_after(
+        std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(deadlineSeconds)));
     deadline_.async_wait([self = shared_from_this()](const asio::error_code& error) {
         if (!error) self->close();
     });
@@ -73,9 +73,7 @@ void EventConnection::onRead(const asio::error_code& error) {
             if (accepted) server_.deliver(std::move(*accepted), std::move(keptAs));
             break;
         }
-        case HTTPRequest::ParseResult::Kind::invalid:
-            reply(result.status);
-            break;
+        case HTTPRequest::ParseResult::Kind::invalid: reply(result.status); break;
         case HTTPRequest::ParseResult::Kind::needMore:
             // End of input or a failed read before the request was whole: drop it
             // without a reply.

@@ -103,8 +103,7 @@ Expected<std::string, std::string> EventKeeper::keep(HookEvent& event) {
             code = errno;
             continue;
         }
-        const int fd =
-            ::openat(folderFd_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(folderFd_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             code = errno;
         } else {
@@ -129,7 +128,8 @@ Expected<std::string, std::string> EventKeeper::keep(HookEvent& event) {
 
 void EventKeeper::flushLoop() {
     using Clock = std::chrono::steady_clock;
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(flushIntervalSeconds));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(flushIntervalSeconds));
     Clock::time_point flushedAt{};
     std::unique_lock lock(mutex_);
     while (true) {
@@ -180,7 +180,8 @@ std::size_t moveKeptEventsIntoSpool(const std::string& keptFolder, const std::st
     }
     ::close(keptFd);
     if (!failure.empty()) {
-        keeperLog().error("Couldn't move " + (failed > 0 ? std::to_string(failed) + " kept events" : "the kept events") +
+        keeperLog().error("Couldn't move " +
+                          (failed > 0 ? std::to_string(failed) + " kept events" : "the kept events") +
                           " into the spool: " + failure);
     }
     if (moved > 0) keeperLog().notice("Moved " + std::to_string(moved) + " accepted events into the spool");

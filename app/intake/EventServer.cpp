@@ -47,9 +47,9 @@ struct WaitingEvents {
 /// while any are left. On the caller's thread.
 void handOver(const std::shared_ptr<WaitingEvents>& waiting, const EventServer::KeptEventHandler& onEvent,
               const EventServer::Dispatcher& dispatch) {
-    const auto sliceEnd = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(EventServer::handOverSliceSeconds));
+    const auto sliceEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(EventServer::handOverSliceSeconds));
     do {
         std::optional<std::pair<HookEvent, std::string>> event;
         {
@@ -111,9 +111,9 @@ bool ServerCore::fromThisUser(tcp::socket& socket) {
     // The client's socket is set up before the connection is accepted: one look is enough.
     const auto found = owner.farEndOwner(socket.native_handle(), std::chrono::milliseconds(0));
     if (found && *found == ::geteuid()) return true;
-    rejections.rejected("owner", found ? "Rejected a connection from uid " + std::to_string(*found)
-                                       : "Rejected a connection whose owner couldn't be learnt: " +
-                                             found.error().message);
+    rejections.rejected("owner",
+                        found ? "Rejected a connection from uid " + std::to_string(*found)
+                              : "Rejected a connection whose owner couldn't be learnt: " + found.error().message);
     return false;
 }
 

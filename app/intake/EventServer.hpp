@@ -59,14 +59,16 @@ public:
 
     /// Listens on `preferredPort` when it is free, else on a port the system picks. Every
     /// request must carry `token` as its bearer token.
-    static Expected<std::unique_ptr<EventServer>, StartError> start(
-        std::optional<std::uint16_t> preferredPort, std::string token, EventHandler onEvent,
-        Dispatcher dispatch = nullptr);
+    static Expected<std::unique_ptr<EventServer>, StartError> start(std::optional<std::uint16_t> preferredPort,
+                                                                    std::string token, EventHandler onEvent,
+                                                                    Dispatcher dispatch = nullptr);
     /// The same, keeping every event with `keeper` before answering it (any thread may own
     /// the keeper; the server's thread is its only writer while the server runs).
-    static Expected<std::unique_ptr<EventServer>, StartError> startKeeping(
-        std::optional<std::uint16_t> preferredPort, std::string token, std::shared_ptr<EventKeeper> keeper,
-        KeptEventHandler onEvent, Dispatcher dispatch);
+    static Expected<std::unique_ptr<EventServer>, StartError> startKeeping(std::optional<std::uint16_t> preferredPort,
+                                                                           std::string token,
+                                                                           std::shared_ptr<EventKeeper> keeper,
+                                                                           KeptEventHandler onEvent,
+                                                                           Dispatcher dispatch);
 
     ~EventServer();
     EventServer(const EventServer&) = delete;

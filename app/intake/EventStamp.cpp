@@ -27,9 +27,8 @@ std::vector<std::size_t> receiveOrder(const std::vector<const HookEvent*>& event
             chains.front().push_back(index);
         }
     }
-    std::stable_sort(chains.front().begin(), chains.front().end(), [&](std::size_t a, std::size_t b) {
-        return events[a]->receivedAt < events[b]->receivedAt;
-    });
+    std::stable_sort(chains.front().begin(), chains.front().end(),
+                     [&](std::size_t a, std::size_t b) { return events[a]->receivedAt < events[b]->receivedAt; });
     for (auto& [boot, chain] : boots) {
         std::stable_sort(chain.begin(), chain.end(), [&](std::size_t a, std::size_t b) {
             return *events[a]->bootSeconds < *events[b]->bootSeconds;

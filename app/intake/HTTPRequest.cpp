@@ -18,7 +18,8 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find(separator, start);
-        std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view piece =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!dropEmpty || !piece.empty()) pieces.push_back(piece);
         if (end == std::string_view::npos) break;
         start = end + separator.size();

@@ -114,7 +114,7 @@ std::vector<SpooledEvent> readSpool(const std::string& folder, const std::set<st
     if (!listNames(folderFd, names)) return {};
     std::sort(names.begin(), names.end());
 
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
     // Entries reported stuck before and still there stay quiet; the rest are forgotten, so a

@@ -17,8 +17,8 @@ namespace {
 // file written elsewhere (a hard link, an unnamed file linked in), or a writer that writes
 // the file in place (its name appears first, its end is the close). Removals (ours among
 // them) are not asked for.
-constexpr std::uint32_t watchedChanges = IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
-                                         IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t watchedChanges =
+    IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 constexpr std::string_view spoolFileSuffix = ".json";
 

@@ -43,17 +43,12 @@ int main(int argc, char** argv) {
 
     // Before anything starts: --help, --version and an option nobody knows end here.
     switch (const CommandLine line = CommandLine::parse(argc, argv); line.action) {
-    case CommandLine::Action::printUsage:
-        std::fputs(CommandLine::usage().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::printVersion:
-        std::fputs(CommandLine::versionLine().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::refuse:
-        std::fputs((CommandLine::unknownOptionLine(line.unknownOption) + CommandLine::usage()).c_str(), stderr);
-        return 2;
-    case CommandLine::Action::run:
-        break;
+        case CommandLine::Action::printUsage: std::fputs(CommandLine::usage().c_str(), stdout); return 0;
+        case CommandLine::Action::printVersion: std::fputs(CommandLine::versionLine().c_str(), stdout); return 0;
+        case CommandLine::Action::refuse:
+            std::fputs((CommandLine::unknownOptionLine(line.unknownOption) + CommandLine::usage()).c_str(), stderr);
+            return 2;
+        case CommandLine::Action::run: break;
     }
 
     // 4. One copy per user and home: a later one hands what it was launched for (the reopen,
@@ -85,7 +80,8 @@ int main(int argc, char** argv) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) start.launches->giveWayToDisplays();
         app->listenForLaunches(std::move(*start.launches));
     }
-    if (const auto& problem = instance.folderProblem()) app->reportFolderProblem(files::parentPath(instance.lockPath()), *problem);
+    if (const auto& problem = instance.folderProblem())
+        app->reportFolderProblem(files::parentPath(instance.lockPath()), *problem);
     QTimer::singleShot(0, [&delegate] { delegate.applicationDidFinishLaunching(); });
     // A desktop action that started the app is carried out once the start-up has run; so is
     // the reopen that took over from a copy without windows, which brings the device up here.

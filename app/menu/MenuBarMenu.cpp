@@ -135,7 +135,8 @@ std::vector<MenuItem> MenuBarMenu::items(const Snapshot& snapshot) {
     const HookStatus& hooks = snapshot.hookStatus;
     items.push_back(MenuItem::text(hookStatusText(hooks)));
     if (hooks.kind == HookStatus::Kind::problem) items.push_back(MenuItem::text(hooks.message));
-    if (hooks.kind == HookStatus::Kind::notInstalled || (hooks.kind == HookStatus::Kind::installed && hooks.recording)) {
+    if (hooks.kind == HookStatus::Kind::notInstalled ||
+        (hooks.kind == HookStatus::Kind::installed && hooks.recording)) {
         items.push_back(button("Turn on hooks", MenuBarAction::installHooks));
     }
     if (hooks.kind == HookStatus::Kind::installed || hooks.kind == HookStatus::Kind::problem) {

@@ -34,19 +34,17 @@ AppModel::AppModel(AppServices services, QObject* parent)
                           }});
     device_ = std::make_unique<DevicePart>(
         *services_.defaults, *services_.sounds, *services_.terminalFinder,
-        DeviceSessions{
-            [this](const std::string& sessionID) -> std::optional<Session> {
-                const StateMachine& machine = sessions_->machine();
-                const auto found = machine.sessions.find(sessionID);
-                if (found == machine.sessions.end()) return std::nullopt;
-                return found->second;
-            },
-            [this] { return sessions_->machine().focusSession(); },
-            [this](const std::string& sessionID) { sessions_->dismiss(sessionID); }});
+        DeviceSessions{[this](const std::string& sessionID) -> std::optional<Session> {
+                           const StateMachine& machine = sessions_->machine();
+                           const auto found = machine.sessions.find(sessionID);
+                           if (found == machine.sessions.end()) return std::nullopt;
+                           return found->second;
+                       },
+                       [this] { return sessions_->machine().focusSession(); },
+                       [this](const std::string& sessionID) { sessions_->dismiss(sessionID); }});
     hooks_ = std::make_unique<HooksPart>(
         HooksPart::Services{services_.paths, services_.helperInstaller, services_.launcherEntry,
-                            *services_.launchAtLogin, *services_.notifier, *services_.desktop,
-                            *services_.processQueue},
+                            *services_.launchAtLogin, *services_.notifier, *services_.desktop, *services_.processQueue},
         hops_);
     phone_ = std::make_unique<PhonePart>(
         services_, hops_,

@@ -9,7 +9,8 @@ namespace quorvel {
 namespace {
 
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point waitEnds) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(waitEnds - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(waitEnds - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(0));
 }
 
@@ -29,8 +30,7 @@ void AppModel::shutDown() {
     // The keyring goes first: ending its calls also frees a push waiting on credentials. It
     // stops short of the end of the wait, so the outcomes of the requests cancelled below
     // still get a moment to land inside it.
-    const bool keyringEnded =
-        phone_->finishKeyringWork(waitEnds - std::chrono::milliseconds(quitOutcomesMilliseconds));
+    const bool keyringEnded = phone_->finishKeyringWork(waitEnds - std::chrono::milliseconds(quitOutcomesMilliseconds));
     // Requests in flight are cancelled, never waited for; what a Live Activity request meant to
     // do is kept for the next start.
     bool allEnded = keyringEnded;

@@ -32,7 +32,8 @@ AppServices makeDesktopServices() {
     const QString desktopEntry = QString::fromUtf8(Quorvel::desktopEntryName);
     services.notifier = std::make_unique<Notifier>(std::make_unique<FreedesktopNotificationCenter>(
         FreedesktopNotificationCenter::Sender{name, desktopEntry, desktopEntry}));
-    services.sounds = std::make_unique<SoundPlayer>(std::make_unique<QtSoundOutput>(name), SoundPlayer::defaultSoundsFolder());
+    services.sounds =
+        std::make_unique<SoundPlayer>(std::make_unique<QtSoundOutput>(name), SoundPlayer::defaultSoundsFolder());
     services.keepAwake = std::make_unique<KeepAwake>(std::make_unique<LogindSleepInhibitor>(name));
     services.presence = std::make_unique<Presence>(std::make_unique<DesktopScreenStateMonitor>());
     services.idleTime = std::make_unique<DesktopUserIdleTime>();

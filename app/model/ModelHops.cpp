@@ -9,9 +9,8 @@ ModelHops::ModelHops(QObject& context, AppDesktop& desktop) : context_(context),
 void ModelHops::inBackground(WorkQueue& queue, std::function<std::function<void()>()> work) const {
     // The work may be left behind at quit and end after the model: it hands its result back
     // only while the lifeline says the model is there.
-    queue.run([context = &context_, lifeline = lifeline_, work = std::move(work)] {
-        handBack(context, *lifeline, work());
-    });
+    queue.run(
+        [context = &context_, lifeline = lifeline_, work = std::move(work)] { handBack(context, *lifeline, work()); });
 }
 
 void ModelHops::handBack(QObject* context, Lifeline& lifeline, std::function<void()> then) {

@@ -60,32 +60,60 @@ static_assert(AppSettings{}.shellMinimumSeconds == StateMachineSettings::standar
 /// written; the settings column places each one in its section.
 namespace settingFields {
 
-inline constexpr SettingDescriptor longRunMinutes{
-    .key = "longRunMinutes", .label = "Say STILL GRINDING after", .note = {},
-    .number = &AppSettings::longRunMinutes, .lower = 1, .upper = 120, .step = 1, .unit = SettingUnit::minutes};
-inline constexpr SettingDescriptor shellMinimumSeconds{
-    .key = "shellMinimumSeconds", .label = "Shell commands shorter than this stay off FINISHED", .note = {},
-    .number = &AppSettings::shellMinimumSeconds, .lower = 0, .upper = 600, .step = 5, .unit = SettingUnit::seconds};
+inline constexpr SettingDescriptor longRunMinutes{.key = "longRunMinutes",
+                                                  .label = "Say STILL GRINDING after",
+                                                  .note = {},
+                                                  .number = &AppSettings::longRunMinutes,
+                                                  .lower = 1,
+                                                  .upper = 120,
+                                                  .step = 1,
+                                                  .unit = SettingUnit::minutes};
+inline constexpr SettingDescriptor shellMinimumSeconds{.key = "shellMinimumSeconds",
+                                                       .label = "Shell commands shorter than this stay off FINISHED",
+                                                       .note = {},
+                                                       .number = &AppSettings::shellMinimumSeconds,
+                                                       .lower = 0,
+                                                       .upper = 600,
+                                                       .step = 5,
+                                                       .unit = SettingUnit::seconds};
 // The note says whether away is used at all, so the window words it from the live settings.
-inline constexpr SettingDescriptor awayMinutes{
-    .key = "awayMinutes", .label = "Count me as away after", .note = {},
-    .number = &AppSettings::awayMinutes, .lower = 1, .upper = 60, .step = 1, .unit = SettingUnit::minutes};
+inline constexpr SettingDescriptor awayMinutes{.key = "awayMinutes",
+                                               .label = "Count me as away after",
+                                               .note = {},
+                                               .number = &AppSettings::awayMinutes,
+                                               .lower = 1,
+                                               .upper = 60,
+                                               .step = 1,
+                                               .unit = SettingUnit::minutes};
 inline constexpr SettingDescriptor quietHoursStart{
-    .key = "quietHoursStart", .label = "Quiet hours",
+    .key = "quietHoursStart",
+    .label = "Quiet hours",
     .note = "Phone alerts go silently between these hours, except Needs you. Same hour twice turns them off.",
-    .number = &AppSettings::quietHoursStart, .lower = 0, .upper = 23, .step = 1, .unit = SettingUnit::hourOfDay};
-inline constexpr SettingDescriptor quietHoursEnd{
-    .key = "quietHoursEnd", .label = {}, .note = {},
-    .number = &AppSettings::quietHoursEnd, .lower = 0, .upper = 23, .step = 1, .unit = SettingUnit::hourOfDay};
-inline constexpr SettingDescriptor failuresBuzzPhone{
-    .key = "failuresBuzzPhone", .label = "Broke also buzzes the phone", .note = {},
-    .flag = &AppSettings::failuresBuzzPhone};
+    .number = &AppSettings::quietHoursStart,
+    .lower = 0,
+    .upper = 23,
+    .step = 1,
+    .unit = SettingUnit::hourOfDay};
+inline constexpr SettingDescriptor quietHoursEnd{.key = "quietHoursEnd",
+                                                 .label = {},
+                                                 .note = {},
+                                                 .number = &AppSettings::quietHoursEnd,
+                                                 .lower = 0,
+                                                 .upper = 23,
+                                                 .step = 1,
+                                                 .unit = SettingUnit::hourOfDay};
+inline constexpr SettingDescriptor failuresBuzzPhone{.key = "failuresBuzzPhone",
+                                                     .label = "Broke also buzzes the phone",
+                                                     .note = {},
+                                                     .flag = &AppSettings::failuresBuzzPhone};
 inline constexpr SettingDescriptor alwaysPushToPhone{
-    .key = "alwaysPushToPhone", .label = "Always send to the phone",
+    .key = "alwaysPushToPhone",
+    .label = "Always send to the phone",
     .note = "Even while I'm typing at the computer. The phone's Settings has the same switch.",
     .flag = &AppSettings::alwaysPushToPhone};
 inline constexpr SettingDescriptor showInDock{
-    .key = "showInDock", .label = "Show in the taskbar",
+    .key = "showInDock",
+    .label = "Show in the taskbar",
     .note = "Also lets Alt+Tab reach the device. Off: the tray and the launcher only.",
     .flag = &AppSettings::showInDock};
 

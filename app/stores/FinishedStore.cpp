@@ -7,19 +7,18 @@
 #include <utility>
 
 #include "kit/engine/Quorvel.hpp"
-#include "platform/files/Files.hpp"
 #include "platform/files/DamagedFileAside.hpp"
-#include "platform/json/JsonCoding.hpp"
+#include "platform/files/Files.hpp"
 #include "platform/files/OwnFileRead.hpp"
 #include "platform/files/SymbolicLink.hpp"
+#include "platform/json/JsonCoding.hpp"
 
 namespace quorvel {
 namespace {
 
 bool exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
-           !error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
 }
 
 // Every row that decodes; the rows that don't are counted in `dropped`, the first one's reason

@@ -40,8 +40,7 @@ SessionStore::Saved SessionStore::Saved::decode(const json::Json& value, std::ve
         try {
             Session session = Session::decode(element);
             if (!isDisplayNumber(session.number)) {
-                drop("session " + session.id + " has the number " + std::to_string(session.number) +
-                     ", out of range");
+                drop("session " + session.id + " has the number " + std::to_string(session.number) + ", out of range");
                 continue;
             }
             saved.sessions.push_back(std::move(session));
@@ -51,9 +50,8 @@ SessionStore::Saved SessionStore::Saved::decode(const json::Json& value, std::ve
     }
     if (const json::Json* ids = json::optionalMember(object, "handledEventIDs"); ids && ids->is_array()) {
         // Only the newest fit in the memory of handled events anyway.
-        const std::size_t skipped = ids->size() > RecentEventIDs::defaultCapacity
-                                        ? ids->size() - RecentEventIDs::defaultCapacity
-                                        : 0;
+        const std::size_t skipped =
+            ids->size() > RecentEventIDs::defaultCapacity ? ids->size() - RecentEventIDs::defaultCapacity : 0;
         std::size_t index = 0;
         for (const json::Json& id : *ids) {
             if (index++ < skipped) continue;
@@ -111,8 +109,8 @@ std::optional<SessionStore::Saved> SessionStore::load(Instant now, double maxAge
     if (contents->bytes.size() > largeFileBytes) ::malloc_trim(0);
 #endif
     if (!dropped.empty()) {
-        logger_.error("Left out " + std::to_string(dropped.size()) + " damaged parts of the saved sessions in progress; " +
-                      "kept the others: " + dropped.front());
+        logger_.error("Left out " + std::to_string(dropped.size()) +
+                      " damaged parts of the saved sessions in progress; " + "kept the others: " + dropped.front());
     }
     const double age = now.secondsSince(saved.savedAt);
     // Not a number, or older than a session may stay silent: every run in it has gone stale.
@@ -124,9 +122,8 @@ std::optional<SessionStore::Saved> SessionStore::load(Instant now, double maxAge
         saved.nextNumber = 1;
         return saved;
     }
-    std::erase_if(saved.sessions, [&](const Session& session) {
-        return !(now.secondsSince(session.lastEventAt) < maxAgeSeconds);
-    });
+    std::erase_if(saved.sessions,
+                  [&](const Session& session) { return !(now.secondsSince(session.lastEventAt) < maxAgeSeconds); });
     // No more than the table holds: a crowded file (by hand, or from another build) must not
     // cost the start, the memory and every later tick what the table itself never would.
     if (saved.sessions.size() > maxSessions) {

@@ -24,7 +24,8 @@ std::optional<AgentVersion> versionAt(std::string_view text, std::size_t start, 
         if (at == first || at - first > longestPart) return std::nullopt;
     }
     // "2.1.346.7" or "2.1.346abc" is not this kind of version.
-    if (at < text.size() && (isWordCharacter(text[at]) || (text[at] == '.' && at + 1 < text.size() && isDigit(text[at + 1])))) {
+    if (at < text.size() &&
+        (isWordCharacter(text[at]) || (text[at] == '.' && at + 1 < text.size() && isDigit(text[at + 1])))) {
         return std::nullopt;
     }
     const bool released = at >= text.size() || text[at] != '-';

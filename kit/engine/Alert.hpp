@@ -27,9 +27,8 @@ struct Alert {
     bool operator==(const Alert&) const = default;
 };
 
-inline constexpr std::array<Alert::Kind, 5> allAlertKinds{
-    Alert::Kind::done, Alert::Kind::needsYou, Alert::Kind::broke, Alert::Kind::crashed,
-    Alert::Kind::longRun};
+inline constexpr std::array<Alert::Kind, 5> allAlertKinds{Alert::Kind::done, Alert::Kind::needsYou, Alert::Kind::broke,
+                                                          Alert::Kind::crashed, Alert::Kind::longRun};
 
 /// The case name: "done", "needsYou", "broke", "crashed", "longRun".
 constexpr std::string_view rawValue(Alert::Kind kind) {

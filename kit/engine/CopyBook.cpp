@@ -45,8 +45,7 @@ std::string stateChip(const SessionState& state) {
     return "";
 }
 
-std::optional<std::string> detail(const SessionState& state, Instant now,
-                                  const std::optional<std::string>& project) {
+std::optional<std::string> detail(const SessionState& state, Instant now, const std::optional<std::string>& project) {
     if (const auto* running = state.as<SessionState::Running>()) {
         return joined({project, running->run.title, elapsedSince(running->run, now)});
     }

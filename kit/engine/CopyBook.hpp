@@ -35,8 +35,7 @@ inline constexpr std::string_view runningEmpty = "nothing running. go start some
 inline constexpr std::string_view phoneRunningSubtitle = "live terminals on your mac \u00B7 newest first";
 inline constexpr std::string_view phoneRunningEmpty =
     "all quiet. start claude code in any terminal and it shows up here.";
-inline constexpr std::string_view phoneFinishedEmpty =
-    "nothing finished yet. runs land here when claude stops.";
+inline constexpr std::string_view phoneFinishedEmpty = "nothing finished yet. runs land here when claude stops.";
 inline constexpr std::string_view clearFinishedConfirm = "clear finished? this can't be undone.";
 inline constexpr std::string_view phoneSettingsNote =
     "volume, sounds on or off and quiet hours live on the mac. this phone just plays what it is sent.";
@@ -58,8 +57,7 @@ Headline headline(const SessionState& state);
 std::string stateChip(const SessionState& state);
 
 /// The detail line of a state: its parts joined with the separator; absent for idle.
-std::optional<std::string> detail(const SessionState& state, Instant now,
-                                  const std::optional<std::string>& project);
+std::optional<std::string> detail(const SessionState& state, Instant now, const std::optional<std::string>& project);
 
 /// Title and detail of a row (or the screen) for a state.
 struct RowText {

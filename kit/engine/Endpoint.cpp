@@ -51,7 +51,8 @@ Expected<Endpoint::Stored, EndpointError> Endpoint::readStored(const std::string
         const json::Json root = json::parse(contents->bytes);
         json::requireObject(root, "endpoint");
         const std::int64_t port = json::requireInt(root, "port");
-        if (port < 0 || port > 65535) return unexpected(malformed(path, "port " + std::to_string(port) + " out of range"));
+        if (port < 0 || port > 65535)
+            return unexpected(malformed(path, "port " + std::to_string(port) + " out of range"));
         endpoint.port = static_cast<std::uint16_t>(port);
         endpoint.token = json::requireString(root, "token");
     } catch (const json::JsonDecodeError& error) {

@@ -1,9 +1,9 @@
 #pragma once
 // The port and bearer token of the app's event server, kept in the endpoint file that the app
 // writes and the helper reads: {"port":N,"token":"..."}.
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/Files.hpp"
@@ -17,9 +17,9 @@ struct EndpointError {
         noRandomness  ///< the secure random source failed
     };
     Kind kind = Kind::file;
-    int code = 0;          ///< errno value for file errors, else 0
-    std::string path;      ///< the file concerned, when there is one
-    std::string message;   ///< user-facing text
+    int code = 0;         ///< errno value for file errors, else 0
+    std::string path;     ///< the file concerned, when there is one
+    std::string message;  ///< user-facing text
 
     static EndpointError fromFileError(files::FileError error);
 };

@@ -63,21 +63,15 @@ constexpr std::optional<FinishedRun::Chip> chipFromRawValue(std::string_view nam
 }
 
 /// The two-letter chip text: "CC" for an agent run, "SH" for a shell command.
-constexpr std::string_view label(FinishedRun::Chip chip) {
-    return chip == FinishedRun::Chip::shell ? "SH" : "CC";
-}
+constexpr std::string_view label(FinishedRun::Chip chip) { return chip == FinishedRun::Chip::shell ? "SH" : "CC"; }
 
 /// Every field of a finished run as it is saved, in the order of its keys. A field the lists
 /// already stored (and the phone's copy) lack is optional.
 inline constexpr auto finishedRunFields = std::tuple{
-    enumField("chip", &FinishedRun::chip, chipFromRawValue),
-    recordField("title", &FinishedRun::title),
-    recordField("duration", &FinishedRun::duration),
-    recordField("ok", &FinishedRun::ok),
-    recordField("project", &FinishedRun::project),
-    recordField("sessionID", &FinishedRun::sessionID),
-    recordField("finishedAt", &FinishedRun::finishedAt),
-    recordField("log", &FinishedRun::log),
+    enumField("chip", &FinishedRun::chip, chipFromRawValue), recordField("title", &FinishedRun::title),
+    recordField("duration", &FinishedRun::duration),         recordField("ok", &FinishedRun::ok),
+    recordField("project", &FinishedRun::project),           recordField("sessionID", &FinishedRun::sessionID),
+    recordField("finishedAt", &FinishedRun::finishedAt),     recordField("log", &FinishedRun::log),
     recordField("eventID", &FinishedRun::eventID),
 };
 static_assert(declaresEveryMember<FinishedRun>(finishedRunFields),

@@ -107,8 +107,7 @@ void readMember(HookEvent& event, const PayloadMember& declared, const json::Jso
     if (value == nullptr) return;
     switch (declared.form) {
         case PayloadForm::identifier:
-        case PayloadForm::object:
-            break;
+        case PayloadForm::object: break;
         case PayloadForm::text:
             if (value->is_string()) {
                 const std::string& text = value->get_ref<const std::string&>();
@@ -133,9 +132,7 @@ void readMember(HookEvent& event, const PayloadMember& declared, const json::Jso
         case PayloadForm::flag:
             if (value->is_boolean()) event.*declared.flag = value->get<bool>();
             break;
-        case PayloadForm::milliseconds:
-            event.*declared.number = wholeMilliseconds(*value);
-            break;
+        case PayloadForm::milliseconds: event.*declared.number = wholeMilliseconds(*value); break;
         case PayloadForm::list:
             if (value->is_array()) event.*declared.number = static_cast<std::int64_t>(value->size());
             break;
@@ -158,7 +155,8 @@ std::string HookEvent::payloadRefusal(const json::Json& payload) {
     if (payload.is_object()) {
         for (const char* key : {"hook_event_name", "session_id"}) {
             if (auto bytes = overlongIdentifier(payload, key)) {
-                return "payload's " + std::string(key) + " was too long to be real (" + std::to_string(*bytes) + " bytes)";
+                return "payload's " + std::string(key) + " was too long to be real (" + std::to_string(*bytes) +
+                       " bytes)";
             }
         }
     }
@@ -180,7 +178,8 @@ std::optional<HookEvent> HookEvent::fromPayload(const json::Json& payload, Insta
     if (!eventName) return std::nullopt;
     auto session = stringMember(payload, "session_id");
     if (!session || session->empty()) return std::nullopt;
-    if (overlongIdentifier(payload, "hook_event_name") || overlongIdentifier(payload, "session_id")) return std::nullopt;
+    if (overlongIdentifier(payload, "hook_event_name") || overlongIdentifier(payload, "session_id"))
+        return std::nullopt;
 
     HookEvent event = make(std::move(*eventName), std::move(*session), now.unixSeconds());
 

@@ -2,15 +2,15 @@
 // One invocation of one of the agent's hooks, reduced to the facts the session engine needs.
 // The helper builds it from the agent's payload and writes it as JSON; the app reads the same
 // JSON back, so both programs share one format by construction.
-#include <cstdint>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <array>
-#include <initializer_list>
 #include <tuple>
 
 #include "kit/engine/HookEventName.hpp"
@@ -88,8 +88,7 @@ struct HookEvent {
     /// payload has no string "hook_event_name" or no non-empty string "session_id".
     /// The names and texts are cut as the field bounds above say; a payload whose identifier
     /// is longer than `identifierByteLimit` gives no event either.
-    static std::optional<HookEvent> fromPayload(const json::Json& payload, Instant now,
-                                                const Environment& environment);
+    static std::optional<HookEvent> fromPayload(const json::Json& payload, Instant now, const Environment& environment);
     /// Why `fromPayload` gave no event for `payload`, as a line for the helper's log.
     static std::string payloadRefusal(const json::Json& payload);
 
@@ -255,8 +254,10 @@ inline constexpr std::array hookPayloadMembers{
                   .form = PayloadForm::milliseconds,
                   .events = hook_event_kinds::toolUse,
                   .number = &HookEvent::durationMs},
-    PayloadMember{
-        .name = "tool_name", .form = PayloadForm::text, .events = hook_event_kinds::toolUse, .text = &HookEvent::toolName},
+    PayloadMember{.name = "tool_name",
+                  .form = PayloadForm::text,
+                  .events = hook_event_kinds::toolUse,
+                  .text = &HookEvent::toolName},
     PayloadMember{.name = "tool_input", .form = PayloadForm::object, .events = hook_event_kinds::toolUse},
     PayloadMember{.name = "command",
                   .form = PayloadForm::text,
@@ -271,8 +272,10 @@ inline constexpr std::array hookPayloadMembers{
                   .flag = &HookEvent::runInBackground},
     PayloadMember{
         .name = "reason", .form = PayloadForm::text, .events = {HookEventKind::sessionEnd}, .text = &HookEvent::reason},
-    PayloadMember{
-        .name = "source", .form = PayloadForm::text, .events = {HookEventKind::sessionStart}, .text = &HookEvent::source},
+    PayloadMember{.name = "source",
+                  .form = PayloadForm::text,
+                  .events = {HookEventKind::sessionStart},
+                  .text = &HookEvent::source},
 };
 
 /// The declared member named `name` inside `within` (empty: of the payload itself), or null.

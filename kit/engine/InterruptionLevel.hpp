@@ -19,8 +19,8 @@ constexpr std::string_view rawValue(InterruptionLevel level) {
 
 /// The level whose raw string is exactly `text` (case-sensitive); absent otherwise.
 constexpr std::optional<InterruptionLevel> interruptionLevelFromRawValue(std::string_view text) {
-    for (InterruptionLevel level : {InterruptionLevel::passive, InterruptionLevel::active,
-                                    InterruptionLevel::timeSensitive}) {
+    for (InterruptionLevel level :
+         {InterruptionLevel::passive, InterruptionLevel::active, InterruptionLevel::timeSensitive}) {
         if (rawValue(level) == text) return level;
     }
     return std::nullopt;

@@ -16,8 +16,10 @@ ListMirror ListMirror::build(std::vector<RunningRow> running, const std::vector<
 ListMirror ListMirror::decode(const json::Json& value) {
     const json::Json& object = json::requireObject(value, "ListMirror");
     ListMirror mirror;
-    for (const json::Json& row : json::requireArray(object, "running")) mirror.running.push_back(RunningRow::decode(row));
-    for (const json::Json& run : json::requireArray(object, "finished")) mirror.finished.push_back(FinishedRun::decode(run));
+    for (const json::Json& row : json::requireArray(object, "running"))
+        mirror.running.push_back(RunningRow::decode(row));
+    for (const json::Json& run : json::requireArray(object, "finished"))
+        mirror.finished.push_back(FinishedRun::decode(run));
     mirror.updatedAt = json::requireReferenceDate(object, "updatedAt");
     return mirror;
 }

@@ -40,7 +40,7 @@ constexpr RecordField<Record, Value> recordField(std::string_view key, Value Rec
 
 /// An enumeration stored as its `rawValue` name; a name no case has fails the decode.
 template <typename Record, typename Value>
-    requires std::is_enum_v<Value>
+requires std::is_enum_v<Value>
 constexpr RecordField<Record, Value> enumField(std::string_view key, Value Record::*member,
                                                std::optional<Value> (*fromRawValue)(std::string_view)) {
     return {key, member, fromRawValue};
@@ -82,8 +82,7 @@ json::Json encoded(const Value& value) {
 }
 
 template <typename Value>
-Value required(const json::Json& object, std::string_view key,
-               std::optional<Value> (*fromRawValue)(std::string_view)) {
+Value required(const json::Json& object, std::string_view key, std::optional<Value> (*fromRawValue)(std::string_view)) {
     if constexpr (std::is_same_v<Value, std::string>) {
         return json::requireString(object, key);
     } else if constexpr (std::is_same_v<Value, double>) {

@@ -5,8 +5,7 @@
 namespace quorvel {
 
 Router::Context Router::Context::make(bool away, bool muted, DeviceControls controls, bool failuresBuzzPhone,
-                                      std::int64_t quietStart, std::int64_t quietEnd, Instant now,
-                                      Calendar calendar) {
+                                      std::int64_t quietStart, std::int64_t quietEnd, Instant now, Calendar calendar) {
     return Context{away, muted, controls, failuresBuzzPhone, false, quietStart, quietEnd, now, std::move(calendar)};
 }
 

@@ -39,8 +39,7 @@ struct Router {
 
         /// The context with `alwaysPush` off.
         static Context make(bool away, bool muted, DeviceControls controls, bool failuresBuzzPhone,
-                            std::int64_t quietStart, std::int64_t quietEnd, Instant now,
-                            Calendar calendar);
+                            std::int64_t quietStart, std::int64_t quietEnd, Instant now, Calendar calendar);
 
         /// True when `now` lies in the quiet hours (start inclusive, end exclusive, wrapping
         /// past midnight when start is after end; never when they are equal).

@@ -52,52 +52,50 @@ SessionState SessionState::decode(const json::Json& value) {
             return done(json::optionalString(body, "title"), json::optionalDouble(body, "duration"),
                         json::optionalString(body, "note"));
         case Kind::needsYou: return needsYou(json::requireString(body, "message"));
-        case Kind::broke:
-            return broke(json::requireString(body, "command"), json::optionalInt(body, "exitCode"));
+        case Kind::broke: return broke(json::requireString(body, "command"), json::optionalInt(body, "exitCode"));
         case Kind::crashed: return crashed(json::requireString(body, "reason"));
     }
     throw json::JsonDecodeError("Invalid number of keys found, expected one.");
 }
 
 json::Json SessionState::encode() const {
-    json::Json body = std::visit(
-        Overloaded{
-            [](const Idle&) { return payloadObject(); },
-            [](const Running& state) {
-                json::Json object = payloadObject();
-                object["_0"] = state.run.encode();
-                return object;
-            },
-            [](const LongRun& state) {
-                json::Json object = payloadObject();
-                object["_0"] = state.run.encode();
-                return object;
-            },
-            [](const Done& state) {
-                json::Json object = payloadObject();
-                json::putOptional(object, "title", state.title);
-                json::putOptional(object, "duration", state.duration);
-                json::putOptional(object, "note", state.note);
-                return object;
-            },
-            [](const NeedsYou& state) {
-                json::Json object = payloadObject();
-                object["message"] = json::string(state.message);
-                return object;
-            },
-            [](const Broke& state) {
-                json::Json object = payloadObject();
-                object["command"] = json::string(state.command);
-                json::putOptional(object, "exitCode", state.exitCode);
-                return object;
-            },
-            [](const Crashed& state) {
-                json::Json object = payloadObject();
-                object["reason"] = json::string(state.reason);
-                return object;
-            },
-        },
-        value);
+    json::Json body = std::visit(Overloaded{
+                                     [](const Idle&) { return payloadObject(); },
+                                     [](const Running& state) {
+                                         json::Json object = payloadObject();
+                                         object["_0"] = state.run.encode();
+                                         return object;
+                                     },
+                                     [](const LongRun& state) {
+                                         json::Json object = payloadObject();
+                                         object["_0"] = state.run.encode();
+                                         return object;
+                                     },
+                                     [](const Done& state) {
+                                         json::Json object = payloadObject();
+                                         json::putOptional(object, "title", state.title);
+                                         json::putOptional(object, "duration", state.duration);
+                                         json::putOptional(object, "note", state.note);
+                                         return object;
+                                     },
+                                     [](const NeedsYou& state) {
+                                         json::Json object = payloadObject();
+                                         object["message"] = json::string(state.message);
+                                         return object;
+                                     },
+                                     [](const Broke& state) {
+                                         json::Json object = payloadObject();
+                                         object["command"] = json::string(state.command);
+                                         json::putOptional(object, "exitCode", state.exitCode);
+                                         return object;
+                                     },
+                                     [](const Crashed& state) {
+                                         json::Json object = payloadObject();
+                                         object["reason"] = json::string(state.reason);
+                                         return object;
+                                     },
+                                 },
+                                 value);
     json::Json object = json::Json::object();
     object[std::string(caseNames[value.index()])] = std::move(body);
     return object;

@@ -11,8 +11,6 @@ std::string spoolFileName(const HookEvent& event, std::string_view uuid) {
     return name;
 }
 
-Expected<std::string, json::CodingError> spoolFileContents(const HookEvent& event) {
-    return json::encodeJson(event);
-}
+Expected<std::string, json::CodingError> spoolFileContents(const HookEvent& event) { return json::encodeJson(event); }
 
 }  // namespace quorvel

@@ -109,7 +109,8 @@ std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event
     session.lastEventAt = now;
     if (!session.termProgram) session.termProgram = event.termProgram;
     if (event.cwd) session.cwd = event.cwd;
-    if (kind != HookEventKind::stop && kind != HookEventKind::stopFailure && kind != HookEventKind::postToolUseFailure) {
+    if (kind != HookEventKind::stop && kind != HookEventKind::stopFailure &&
+        kind != HookEventKind::postToolUseFailure) {
         session.unrecoveredFailure.reset();
     }
 
@@ -161,14 +162,13 @@ std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event
         if (crashed == session.state) return {};
         session.state = std::move(crashed);
         return {Effect::alert(alertFor(session, Alert::Kind::crashed, now)),
-                Effect::finished(finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session),
-                                             std::nullopt, false))};
+                Effect::finished(
+                    finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session), std::nullopt, false))};
     }
 
     if (kind == HookEventKind::notification) {
         if (!event.notificationType || !isNeedsYouNotificationType(*event.notificationType)) return {};
-        SessionState needsYou =
-            SessionState::needsYou(event.message.value_or(std::string(defaultNeedsYouMessage)));
+        SessionState needsYou = SessionState::needsYou(event.message.value_or(std::string(defaultNeedsYouMessage)));
         if (needsYou == session.state) return {};
         session.state = std::move(needsYou);
         return {Effect::alert(alertFor(session, Alert::Kind::needsYou, now))};
@@ -213,8 +213,7 @@ std::vector<Effect> StateMachine::apply(Session& session, const HookEvent& event
     return {};
 }
 
-std::vector<Effect> StateMachine::finish(Session& session, Instant now,
-                                         const std::optional<std::string>& note) const {
+std::vector<Effect> StateMachine::finish(Session& session, Instant now, const std::optional<std::string>& note) const {
     if (session.state.is(SessionState::Kind::done)) return {};
 
     if (session.unrecoveredFailure && now.secondsSince(session.unrecoveredFailure->at) <= settings.brokeWindow) {
@@ -222,8 +221,8 @@ std::vector<Effect> StateMachine::finish(Session& session, Instant now,
         session.unrecoveredFailure.reset();
         session.state = SessionState::broke(std::move(failure.command), failure.exitCode);
         return {Effect::alert(alertFor(session, Alert::Kind::broke, now)),
-                Effect::finished(finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session),
-                                             std::nullopt, false))};
+                Effect::finished(
+                    finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session), std::nullopt, false))};
     }
 
     session.unrecoveredFailure.reset();
@@ -237,8 +236,9 @@ std::vector<Effect> StateMachine::finish(Session& session, Instant now,
         if (std::isfinite(length)) duration = std::max(length, 0.0);
     }
     session.state = SessionState::done(title, duration, note);
-    return {Effect::alert(alertFor(session, Alert::Kind::done, now)),
-            Effect::finished(finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session), duration, true))};
+    return {
+        Effect::alert(alertFor(session, Alert::Kind::done, now)),
+        Effect::finished(finishedFor(session, now, FinishedRun::Chip::claude, runTitleOf(session), duration, true))};
 }
 
 }  // namespace quorvel

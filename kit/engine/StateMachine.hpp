@@ -61,8 +61,7 @@ struct StateMachine {
     /// first, until the owner takes them (to report them) and clears the list.
     std::vector<std::string> droppedSessions;
 
-    explicit StateMachine(StateMachineSettings settings = StateMachineSettings::standard())
-        : settings(settings) {}
+    explicit StateMachine(StateMachineSettings settings = StateMachineSettings::standard()) : settings(settings) {}
 
     /// Applies one hook event; returns its effects in order (an alert before its finished run).
     std::vector<Effect> handle(const HookEvent& event);

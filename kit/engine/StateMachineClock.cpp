@@ -30,9 +30,8 @@ double StateMachine::awakeSeconds(Instant now, Instant since, double asleepMark)
 }
 
 void StateMachine::forgetEndedSessions(Instant now) {
-    std::erase_if(endedSessions, [now](const auto& entry) {
-        return now.secondsSince(entry.second.endedAt) >= endedSessionGrace;
-    });
+    std::erase_if(endedSessions,
+                  [now](const auto& entry) { return now.secondsSince(entry.second.endedAt) >= endedSessionGrace; });
 }
 
 std::vector<Effect> StateMachine::tick(Instant now, bool* changedSessions) {

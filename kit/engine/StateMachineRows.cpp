@@ -33,8 +33,7 @@ int StateMachine::tier(const SessionState& state) {
 }
 
 bool StateMachine::hasBusySession() const {
-    return std::any_of(sessions.begin(), sessions.end(),
-                       [](const auto& entry) { return entry.second.state.isBusy(); });
+    return std::any_of(sessions.begin(), sessions.end(), [](const auto& entry) { return entry.second.state.isBusy(); });
 }
 
 void StateMachine::dismiss(std::string_view id) {
@@ -57,7 +56,8 @@ std::optional<Session> StateMachine::focusSession() const {
         }
         const int candidateTier = tier(candidate.state);
         const int bestTier = tier(best->state);
-        if (candidateTier > bestTier || (candidateTier == bestTier && isLater(candidate.lastEventAt, best->lastEventAt))) {
+        if (candidateTier > bestTier ||
+            (candidateTier == bestTier && isLater(candidate.lastEventAt, best->lastEventAt))) {
             best = &candidate;
         }
     }

@@ -122,10 +122,8 @@ JSONValue makeGroup(const HookSpec& spec, std::string_view helperPath, const std
 
 std::string HookSettingsEditor::EditError::message() const {
     switch (kind) {
-        case Kind::notAnObject:
-            return path + " in settings.json isn't a JSON object, so Quorvel won't touch it.";
-        case Kind::notAnArray:
-            return path + " in settings.json isn't a list, so Quorvel won't touch it.";
+        case Kind::notAnObject: return path + " in settings.json isn't a JSON object, so Quorvel won't touch it.";
+        case Kind::notAnArray: return path + " in settings.json isn't a list, so Quorvel won't touch it.";
     }
     return path;
 }
@@ -151,8 +149,8 @@ bool HookSettingsEditor::isOwnEntry(const JSONValue& entry) {
     // Only a whole path component counts, so a user's own "my-quorvel-hook" is never ours.
     const std::string trimmed = text::trimmingWhitespace(*text);
     const std::string suffix = "/" + std::string(helperName);
-    return trimmed == helperName ||
-           (trimmed.size() >= suffix.size() && trimmed.compare(trimmed.size() - suffix.size(), suffix.size(), suffix) == 0);
+    return trimmed == helperName || (trimmed.size() >= suffix.size() &&
+                                     trimmed.compare(trimmed.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
 Expected<JSONValue, HookSettingsEditor::EditError> HookSettingsEditor::uninstall(const JSONValue& root) {

@@ -64,7 +64,7 @@ public:
 private:
     struct DecodedString {
         std::string text;
-        std::string source;      ///< as written, read as UTF-8
+        std::string source;  ///< as written, read as UTF-8
         bool writtenCanonically;
     };
 
@@ -224,9 +224,7 @@ private:
                     skipWhitespace();
                     if (!atEnd() && current() == ']') fail("Trailing comma before ]");
                     continue;
-                case ']':
-                    ++index_;
-                    return JSONValue::array(std::move(elements));
+                case ']': ++index_; return JSONValue::array(std::move(elements));
                 case '/': fail("Comments aren't allowed in JSON");
                 default: fail("Expected , or ]");
             }
@@ -263,9 +261,7 @@ private:
                     ++index_;
                     skipWhitespace();
                     continue;
-                case '}':
-                    ++index_;
-                    return JSONValue::object(std::move(members));
+                case '}': ++index_; return JSONValue::object(std::move(members));
                 case '/': fail("Comments aren't allowed in JSON");
                 default: fail("Expected , or }");
             }

@@ -52,19 +52,14 @@ bool operator==(const JSONValue& left, const JSONValue& right) {
     }
     if (left.storage_.index() != right.storage_.index()) return false;
     switch (left.kind()) {
-        case JSONValue::Kind::boolean:
-            return std::get<bool>(left.storage_) == std::get<bool>(right.storage_);
+        case JSONValue::Kind::boolean: return std::get<bool>(left.storage_) == std::get<bool>(right.storage_);
         case JSONValue::Kind::number:
             return std::get<JSONValue::Number>(left.storage_).text == std::get<JSONValue::Number>(right.storage_).text;
-        case JSONValue::Kind::array:
-            return *left.elements() == *right.elements();
-        case JSONValue::Kind::object:
-            return *left.members() == *right.members();
-        case JSONValue::Kind::null:
-            return true;
+        case JSONValue::Kind::array: return *left.elements() == *right.elements();
+        case JSONValue::Kind::object: return *left.members() == *right.members();
+        case JSONValue::Kind::null: return true;
         case JSONValue::Kind::string:
-        case JSONValue::Kind::verbatimString:
-            break;  // handled above
+        case JSONValue::Kind::verbatimString: break;  // handled above
     }
     return false;
 }

@@ -42,21 +42,11 @@ void appendIndent(std::string& out, std::string_view indent, int depth) {
 
 void write(std::string& out, const JSONValue& value, std::string_view indent, int depth) {
     switch (value.kind()) {
-        case JSONValue::Kind::boolean:
-            out += *value.boolValue() ? "true" : "false";
-            return;
-        case JSONValue::Kind::null:
-            out += "null";
-            return;
-        case JSONValue::Kind::number:
-            out += value.numberValue()->text;
-            return;
-        case JSONValue::Kind::string:
-            out += canonicalJSONString(*value.stringValue());
-            return;
-        case JSONValue::Kind::verbatimString:
-            out += value.verbatimStringValue()->source;
-            return;
+        case JSONValue::Kind::boolean: out += *value.boolValue() ? "true" : "false"; return;
+        case JSONValue::Kind::null: out += "null"; return;
+        case JSONValue::Kind::number: out += value.numberValue()->text; return;
+        case JSONValue::Kind::string: out += canonicalJSONString(*value.stringValue()); return;
+        case JSONValue::Kind::verbatimString: out += value.verbatimStringValue()->source; return;
         case JSONValue::Kind::array: {
             const auto& elements = *value.elements();
             if (elements.empty()) {

@@ -30,7 +30,9 @@ drawing::TextStyle textStyle(QFont font, Color color, double tracking = 0, doubl
     return style;
 }
 
-drawing::TextStyle projectStyle() { return textStyle(Fonts::mono(true, LockScreenCard::projectSize), Tokens::mascotWhite); }
+drawing::TextStyle projectStyle() {
+    return textStyle(Fonts::mono(true, LockScreenCard::projectSize), Tokens::mascotWhite);
+}
 drawing::TextStyle logoStyle() { return textStyle(Fonts::pixel(LockScreenCard::logoSize), Tokens::acid); }
 drawing::TextStyle captionStyle() {
     return textStyle(Fonts::mono(true, LockScreenCard::captionSize), Tokens::dim, LockScreenCard::captionTracking);
@@ -108,9 +110,7 @@ MascotView LockScreenCard::mascot() const {
     return MascotView{state.face(), mascotScale, state.state == "broke", 0, true};
 }
 
-QString LockScreenCard::caption() const {
-    return stale ? QStringLiteral("LOST THE MAC") : QStringLiteral("GRINDING");
-}
+QString LockScreenCard::caption() const { return stale ? QStringLiteral("LOST THE MAC") : QStringLiteral("GRINDING"); }
 
 LockScreenCard::Layout LockScreenCard::layout(const QRectF& frame) const {
     const double left = frame.left() + horizontalPadding;
@@ -160,8 +160,8 @@ void LockScreenCard::paintHeadline(QPainter& painter, const QRectF& row, Instant
         const double left = row.width() - word.fitted.size.width() - headlineSpacing;
         const BaselinePiece duration(doneDuration(), textStyle(Fonts::pixel(durationSize), Tokens::mascotWhite),
                                      std::max(0.0, left));
-        const double baseline = centredBaseline(std::max(word.ascent, duration.ascent),
-                                                std::max(word.descent, duration.descent));
+        const double baseline =
+            centredBaseline(std::max(word.ascent, duration.ascent), std::max(word.descent, duration.descent));
         word.paint(painter, row.left(), baseline);
         duration.paint(painter, row.left() + word.fitted.size.width() + headlineSpacing, baseline);
         return;
@@ -174,8 +174,9 @@ void LockScreenCard::paintHeadline(QPainter& painter, const QRectF& row, Instant
     const QFontMetricsF metrics(clock.font());
     const double baseline = centredBaseline(std::max(metrics.ascent() * scale, label.ascent),
                                             std::max(metrics.descent() * scale, label.descent));
-    clock.paint(painter, QRectF(row.left(), baseline - metrics.ascent() * scale, shownWidth,
-                                (metrics.ascent() + metrics.descent()) * scale),
+    clock.paint(painter,
+                QRectF(row.left(), baseline - metrics.ascent() * scale, shownWidth,
+                       (metrics.ascent() + metrics.descent()) * scale),
                 now);
     label.paint(painter, row.left() + shownWidth + headlineSpacing, baseline);
 }

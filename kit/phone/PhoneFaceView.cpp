@@ -40,8 +40,8 @@ KeyStyle PhoneFaceView::seenItStyle() const {
     return KeyStyle(display.broke ? KeyStyle::Look::broke : KeyStyle::Look::acid, KeyStyle::Size::phone);
 }
 
-PhoneFaceView::PhoneFaceView(DeviceDisplay display, Actions actions, std::optional<double> frozenAt,
-                             FaceMoment moment, State state)
+PhoneFaceView::PhoneFaceView(DeviceDisplay display, Actions actions, std::optional<double> frozenAt, FaceMoment moment,
+                             State state)
     : display(std::move(display)),
       actions(std::move(actions)),
       frozenAt(frozenAt),
@@ -49,8 +49,7 @@ PhoneFaceView::PhoneFaceView(DeviceDisplay display, Actions actions, std::option
       state(std::move(state)) {}
 
 TabBlock PhoneFaceView::tabBlock() const {
-    TabBlock block =
-        TabBlock::onFace(display, tabHeight, moment.reduceMotion, state.tab, state.tabSwitch, moment.time);
+    TabBlock block = TabBlock::onFace(display, tabHeight, moment.reduceMotion, state.tab, state.tabSwitch, moment.time);
     block.actions.onSeeAll = actions.onSeeAll;
     block.actions.onRowTap = actions.onRowTap;
     return block;
@@ -116,9 +115,7 @@ void PhoneFaceView::activate(const PhoneFaceTarget& target, State& state) const 
     }
 }
 
-bool PhoneFaceView::animatesTabs(State& state, Instant now) {
-    return tabSwitchRuns(state.tabSwitch, now);
-}
+bool PhoneFaceView::animatesTabs(State& state, Instant now) { return tabSwitchRuns(state.tabSwitch, now); }
 
 void PhoneFaceView::paint(QPainter& painter, double faceWidth) const {
     const Layout parts = layout(faceWidth);
@@ -141,7 +138,7 @@ void PhoneFaceView::paint(QPainter& painter, double faceWidth) const {
                               });
 
     DiskDrive{display, faceClock, moment.reduceMotion, driveMetrics()}.paint(painter, parts.drive.topLeft(),
-                                                                           moment.time);
+                                                                             moment.time);
 }
 
 }  // namespace quorvel

@@ -56,8 +56,12 @@ void PhoneHeader::paint(QPainter& painter, const Layout& layout) {
     drawing::drawTextLine(painter, layout.logo, logoText, logoStyle());
     modelLabel().paint(painter, layout.label);
 
-    const BevelSurface slot{Shape::continuousRoundedRectangle(slotRadius), Tokens::slot, Tokens::keyDepth,
-                            Bevel::recessed(), std::nullopt, 2};
+    const BevelSurface slot{Shape::continuousRoundedRectangle(slotRadius),
+                            Tokens::slot,
+                            Tokens::keyDepth,
+                            Bevel::recessed(),
+                            std::nullopt,
+                            2};
     for (int index = 0; index < grilleSlots; ++index) {
         slot.paint(painter, QRectF(layout.grille.left() + index * (slotWidth + slotSpacing), layout.grille.top(),
                                    slotWidth, slotHeight));

@@ -7,8 +7,12 @@
 namespace quorvel {
 
 void RecessedField::paint(QPainter& painter, const QRectF& frame) {
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius), Tokens::inset, Tokens::keyDepth, Bevel::recessed(),
-                 std::nullopt, 2}
+    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
+                 Tokens::inset,
+                 Tokens::keyDepth,
+                 Bevel::recessed(),
+                 std::nullopt,
+                 2}
         .paint(painter, frame);
     const QRectF border = drawing::insetForStroke(frame, borderWidth);
     // The border follows the same corner, shrunk with the inset.

@@ -21,8 +21,7 @@ WrappedText SettingRow::noteBlock() const {
 
 SettingRow::Layout SettingRow::layout(double width, const QSizeF& control) const {
     // Text | spacing | gap | spacing | control; the texts take what is left.
-    const double textWidth =
-        std::max(1.0, width - 2 * horizontalPadding - 2 * spacing - minimumGap - control.width());
+    const double textWidth = std::max(1.0, width - 2 * horizontalPadding - 2 * spacing - minimumGap - control.width());
     const double nameHeight = nameBlock().height(textWidth);
     const double noteHeight = hasNote() ? noteBlock().height(textWidth) : 0;
     const double textHeight = nameHeight + (hasNote() ? noteSpacing + noteHeight : 0);

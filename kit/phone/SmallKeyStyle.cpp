@@ -41,8 +41,12 @@ void SmallKeyStyle::paint(QPainter& painter, const QRectF& frame, const QString&
                           bool focused) const {
     const Colors palette = colors(style);
     const QRectF face = faceRect(frame, pressed);
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius), palette.face, palette.depth, Bevel::raised(depth(pressed)),
-                 Tokens::ink, strokeWidth}
+    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
+                 palette.face,
+                 palette.depth,
+                 Bevel::raised(depth(pressed)),
+                 Tokens::ink,
+                 strokeWidth}
         .paint(painter, face);
     const QRectF legend = face.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     drawing::drawTextLine(painter, legend, label, legendStyle(style));

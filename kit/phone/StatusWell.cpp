@@ -37,7 +37,8 @@ StatusWell::Layout StatusWell::layout(double width) const {
     layout.lamp = {horizontalPadding, (height - lampSize) / 2, lampSize, lampSize};
     double textRight = width - horizontalPadding;
     if (right) {
-        const double rightWidth = drawing::naturalWidth(drawing::singleLine(QString::fromStdString(*right)), rightStyle());
+        const double rightWidth =
+            drawing::naturalWidth(drawing::singleLine(QString::fromStdString(*right)), rightStyle());
         layout.right = {width - horizontalPadding - rightWidth, 0, rightWidth, height};
         textRight = layout.right.left() - 2 * spacing - minimumGap;
     }

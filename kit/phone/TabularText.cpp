@@ -9,7 +9,8 @@ namespace quorvel {
 double TabularText::digitCellWidth(const QFont& font) {
     const QFontMetricsF metrics(font);
     double widest = 0;
-    for (char16_t digit = u'0'; digit <= u'9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
     return widest;
 }
 

@@ -17,8 +17,12 @@ QRectF ToggleKey::faceRect(const QRectF& frame) {
 
 void ToggleKey::paint(QPainter& painter, const QRectF& frame, bool focused) const {
     const QRectF face = faceRect(frame);
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius), on ? Tokens::panelPressed : Tokens::panel, Tokens::keyDepth,
-                 on ? Bevel::pressed() : Bevel::raised(depth), Tokens::ink, strokeWidth}
+    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
+                 on ? Tokens::panelPressed : Tokens::panel,
+                 Tokens::keyDepth,
+                 on ? Bevel::pressed() : Bevel::raised(depth),
+                 Tokens::ink,
+                 strokeWidth}
         .paint(painter, face);
 
     drawing::TextStyle style;

@@ -25,7 +25,8 @@ std::string devicePath(std::string_view token) {
 std::string channelsPath() { return "/1/apps/" + APNsClient::topic() + "/channels"; }
 
 void setHeader(HttpHeaderList& headers, std::string name, std::string value) {
-    const auto same = std::find_if(headers.begin(), headers.end(), [&](const auto& header) { return header.first == name; });
+    const auto same =
+        std::find_if(headers.begin(), headers.end(), [&](const auto& header) { return header.first == name; });
     if (same != headers.end()) {
         same->second = std::move(value);
     } else {

@@ -96,9 +96,9 @@ public:
     Expected<Answer, Error> send(std::string_view method, std::string_view host, std::string_view path,
                                  const HttpHeaderList& headers, const std::optional<std::string>& body);
     /// One request wrapped for the relay, and the relay's answer unwrapped.
-    Expected<Answer, Error> sendViaRelay(const WebUrl& relayURL, const std::string& relayKey,
-                                         std::string_view method, std::string_view path,
-                                         const HttpHeaderList& headers, const std::optional<std::string>& body);
+    Expected<Answer, Error> sendViaRelay(const WebUrl& relayURL, const std::string& relayKey, std::string_view method,
+                                         std::string_view path, const HttpHeaderList& headers,
+                                         const std::optional<std::string>& body);
 
     /// The "apns-topic" of alerts and the app part of channel and broadcast paths: the phone
     /// app's bundle identifier.
@@ -107,8 +107,8 @@ public:
     static std::string shortenedPath(std::string_view path);
 
 private:
-    Expected<Response, Error> sendRefreshingToken(std::string_view method, std::string_view host,
-                                                  std::string_view path, const HttpHeaderList& headers,
+    Expected<Response, Error> sendRefreshingToken(std::string_view method, std::string_view host, std::string_view path,
+                                                  const HttpHeaderList& headers,
                                                   const std::optional<std::string>& body);
     Expected<std::string, SigningKeyError> currentToken();
     Expected<bool, SigningKeyError> refreshToken();

@@ -16,8 +16,8 @@ Expected<std::string, SigningKeyError> APNsJWTSigner::sign(Instant now) const {
     // Written by hand so the token holds exactly these members in this order (the IDs are
     // plain letters and digits, so no escaping is needed).
     const std::string header = "{\"alg\":\"ES256\",\"kid\":\"" + keyID_ + "\"}";
-    const std::string claims = "{\"iss\":\"" + teamID_ + "\",\"iat\":" +
-                               std::to_string(PushPayloads::unixWholeSeconds(now)) + "}";
+    const std::string claims =
+        "{\"iss\":\"" + teamID_ + "\",\"iat\":" + std::to_string(PushPayloads::unixWholeSeconds(now)) + "}";
     const std::string signingInput = base64URL(header) + "." + base64URL(claims);
     auto signature = privateKey_.sign(signingInput);
     if (!signature) return unexpected(signature.error());

@@ -10,10 +10,8 @@ namespace {
 
 /// The JSON form's keys, in the order written.
 constexpr auto macAckFields = std::tuple{
-    recordField("deviceToken", &MacAck::deviceToken),
-    recordField("pushToStartToken", &MacAck::pushToStartToken),
-    recordField("macName", &MacAck::macName),
-    recordField("acknowledgedAt", &MacAck::acknowledgedAt),
+    recordField("deviceToken", &MacAck::deviceToken), recordField("pushToStartToken", &MacAck::pushToStartToken),
+    recordField("macName", &MacAck::macName),         recordField("acknowledgedAt", &MacAck::acknowledgedAt),
     recordField("alwaysPush", &MacAck::alwaysPush),
 };
 static_assert(declaresEveryMember<MacAck>(macAckFields), "every member of MacAck has its line in macAckFields");

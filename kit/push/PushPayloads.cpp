@@ -43,15 +43,16 @@ Expected<std::string, EncodeError> encode(const json::Json& dictionary, std::siz
         return unexpected(EncodeError(EncodingFailed{error.what()}));
     }
     if (text.size() > limit) {
-        return unexpected(EncodeError(TooLarge{static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(limit)}));
+        return unexpected(
+            EncodeError(TooLarge{static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(limit)}));
     }
     return text;
 }
 
 Expected<std::string, EncodeError> alert(std::string_view title, std::string_view body,
                                          const std::optional<std::string>& sound, std::string_view threadID,
-                                         InterruptionLevel interruptionLevel, std::string_view state,
-                                         Instant timestamp, const json::Json& run) {
+                                         InterruptionLevel interruptionLevel, std::string_view state, Instant timestamp,
+                                         const json::Json& run) {
     json::Json alertDictionary = json::Json::object();
     alertDictionary["title"] = json::string(title);
     alertDictionary["body"] = json::string(body);

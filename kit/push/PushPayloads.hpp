@@ -46,8 +46,8 @@ Expected<std::string, EncodeError> encode(const json::Json& dictionary, std::siz
 /// level, sound when given) and "quorvel" (state, session, Unix timestamp, run when not empty).
 Expected<std::string, EncodeError> alert(std::string_view title, std::string_view body,
                                          const std::optional<std::string>& sound, std::string_view threadID,
-                                         InterruptionLevel interruptionLevel, std::string_view state,
-                                         Instant timestamp, const json::Json& run);
+                                         InterruptionLevel interruptionLevel, std::string_view state, Instant timestamp,
+                                         const json::Json& run);
 
 /// Whole seconds of `seconds`, cut toward zero; NaN gives 0 and values beyond the 64-bit range
 /// the nearest end of it.

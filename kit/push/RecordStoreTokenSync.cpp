@@ -62,8 +62,7 @@ Expected<std::vector<PhoneDevice>, TokenSync::Failure> RecordStoreTokenSync::fet
     std::optional<RecordStore::ChangeToken> token = cached ? loadChangeToken() : std::nullopt;
     // A fetch from the beginning names no deletions, so it starts from nothing: a device
     // deleted while the token was lost would otherwise stay paired from the cache.
-    std::map<std::string, PhoneDevice> devices =
-        token ? std::move(*cached) : std::map<std::string, PhoneDevice>{};
+    std::map<std::string, PhoneDevice> devices = token ? std::move(*cached) : std::map<std::string, PhoneDevice>{};
 
     bool startedAfresh = false;
     while (true) {

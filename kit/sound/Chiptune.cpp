@@ -76,13 +76,11 @@ void appendNote(std::vector<std::int16_t>& samples, const Note& note, double vol
         const double w = waveValue(note.wave, phase);
 
         const double attack = i < attackSamples ? static_cast<double>(i) / attackSamples : 1.0;
-        const double release =
-            left <= releaseSamples ? static_cast<double>(left) / releaseSamples : 1.0;
+        const double release = left <= releaseSamples ? static_cast<double>(left) / releaseSamples : 1.0;
         double e = attack * (1 - note.decay * t) * release;
 
         if (note.rasp > 0) {
-            const double flutter =
-                std::sin(2 * std::numbers::pi * note.rasp * static_cast<double>(i) / sampleRate);
+            const double flutter = std::sin(2 * std::numbers::pi * note.rasp * static_cast<double>(i) / sampleRate);
             e *= flutter > 0 ? 1.0 : raspLowLevel;
         }
 
@@ -93,9 +91,7 @@ void appendNote(std::vector<std::int16_t>& samples, const Note& note, double vol
 
 }  // namespace
 
-Note Note::rest(double duration) {
-    return Note{0, duration, Wave::square(0.5), 1.0, std::nullopt, 0.3, 0};
-}
+Note Note::rest(double duration) { return Note{0, duration, Wave::square(0.5), 1.0, std::nullopt, 0.3, 0}; }
 
 std::vector<Note> notes(Sound sound) {
     const Wave half = Wave::square(0.5);
@@ -121,12 +117,9 @@ std::vector<Note> notes(Sound sound) {
             for (int repeat = 0; repeat < 3; ++repeat) all.insert(all.end(), phrase.begin(), phrase.end());
             return all;
         }
-        case Sound::buzz:
-            return {Note{98, 0.42, half, 0.9, 73.0, 0.4, 28}};
-        case Sound::powerdown:
-            return {Note{880, 0.85, Wave::triangle(), 1.0, 36.0, 0.95, 0}};
-        case Sound::tick:
-            return {Note{1500, 0.03, Wave::triangle(), 0.55, std::nullopt, 1.0, 0}};
+        case Sound::buzz: return {Note{98, 0.42, half, 0.9, 73.0, 0.4, 28}};
+        case Sound::powerdown: return {Note{880, 0.85, Wave::triangle(), 1.0, 36.0, 0.95, 0}};
+        case Sound::tick: return {Note{1500, 0.03, Wave::triangle(), 0.55, std::nullopt, 1.0, 0}};
     }
     return {};
 }

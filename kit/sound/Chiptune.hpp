@@ -28,13 +28,13 @@ struct Wave {
 };
 
 struct Note {
-    double frequency = 0;            ///< Hz at the start; 0 or less makes the note a rest
-    double duration = 0;             ///< seconds
+    double frequency = 0;  ///< Hz at the start; 0 or less makes the note a rest
+    double duration = 0;   ///< seconds
     Wave wave = Wave::square(0.5);
-    double gain = 1.0;               ///< loudness factor of this note
-    std::optional<double> glideTo;   ///< Hz at the end; absent keeps the pitch
-    double decay = 0.3;              ///< fade over the note: 0 none, 1 to silence
-    double rasp = 0;                 ///< Hz of the raspy amplitude flutter; 0 none
+    double gain = 1.0;              ///< loudness factor of this note
+    std::optional<double> glideTo;  ///< Hz at the end; absent keeps the pitch
+    double decay = 0.3;             ///< fade over the note: 0 none, 1 to silence
+    double rasp = 0;                ///< Hz of the raspy amplitude flutter; 0 none
 
     /// Silence of `duration` seconds.
     static Note rest(double duration);

@@ -1,7 +1,7 @@
 #include "platform/desktop/DesktopEntry.hpp"
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include "platform/files/Files.hpp"
 
@@ -135,8 +135,7 @@ std::optional<std::vector<std::string>> DesktopEntry::execArguments() const {
                     closed = true;
                     break;
                 }
-                if (character == '\\' && !rest.empty() &&
-                    quotedEscapes.find(rest.front()) != std::string_view::npos) {
+                if (character == '\\' && !rest.empty() && quotedEscapes.find(rest.front()) != std::string_view::npos) {
                     argument += rest.front();
                     rest.remove_prefix(1);
                     continue;
@@ -179,8 +178,7 @@ std::string DesktopEntry::execValue(const std::vector<std::string>& arguments) {
     std::string line;
     for (const std::string& argument : arguments) {
         if (!line.empty()) line += ' ';
-        const bool needsQuotes =
-            argument.empty() || argument.find_first_of(reservedCharacters) != std::string::npos;
+        const bool needsQuotes = argument.empty() || argument.find_first_of(reservedCharacters) != std::string::npos;
         if (needsQuotes) line += '"';
         for (const char character : argument) {
             if (character == '%') {

@@ -31,8 +31,7 @@ class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
     /// A voice for `samples`: 16-bit signed mono at 22,050 samples per second.
-    virtual Expected<std::unique_ptr<SoundVoice>, SoundOutputError> prepare(
-        std::vector<std::int16_t> samples) = 0;
+    virtual Expected<std::unique_ptr<SoundVoice>, SoundOutputError> prepare(std::vector<std::int16_t> samples) = 0;
 };
 
 }  // namespace quorvel

@@ -1,9 +1,9 @@
 #include "platform/files/FileDescriptors.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace quorvel::files {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The steps on file descriptors that the file layers share: opening and writing that survive
 // interruptions, and creating a new file that is whole or not there at all.
+#include <sys/types.h>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/FileError.hpp"

@@ -1,8 +1,8 @@
 #include "platform/files/FileIdentity.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/files/FileDescriptors.hpp"
 

@@ -3,11 +3,11 @@
 // that a file was replaced (another inode), written in place (size or times), or had its
 // owner or mode changed (change time). Another program's edit always moves at least one of
 // them, whatever the size of the file.
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/Files.hpp"

@@ -2,10 +2,10 @@
 // File steps for edits that must be done one step at a time (back up, write beside, check,
 // rename, read back) rather than as one atomic write. New files get their mode exactly: the
 // umask never changes it.
+#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/Files.hpp"

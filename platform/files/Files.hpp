@@ -2,9 +2,9 @@
 // File operations with the system's rules: writes are atomic (a temporary file in the same
 // folder, created with its final mode, renamed over the target; nothing left behind on
 // failure), private folders are 0700 and private files 0600 from the moment they exist.
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/FileError.hpp"
@@ -21,8 +21,7 @@ Expected<void, FileError> createDirectories(const std::string& path, mode_t mode
 /// Writes `bytes` to `path` atomically. The temporary file is "." + file name + "." + a new
 /// upper-case UUID in the same folder, created with `mode` exactly, then renamed over `path`.
 /// The containing folder must exist.
-Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                              mode_t mode = 0600);
+Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
 /// The folder part of `path` ("/a/b/c" gives "/a/b"; "c" gives ".").
 std::string parentPath(std::string_view path);

@@ -1,10 +1,10 @@
 #include "platform/files/GuardedReplace.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/files/FileDescriptors.hpp"
 

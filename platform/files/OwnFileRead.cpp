@@ -1,25 +1,22 @@
 #include "platform/files/OwnFileRead.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel::files {
 namespace {
 
 constexpr int readFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-FileError notRegular(const std::string& path) {
-    return FileError{EINVAL, path, "Not a regular file: " + path};
-}
+FileError notRegular(const std::string& path) { return FileError{EINVAL, path, "Not a regular file: " + path}; }
 
 FileError tooLarge(const std::string& path, std::size_t maxBytes) {
-    return FileError{EFBIG, path,
-                     "File larger than " + std::to_string(maxBytes) + " bytes: " + path};
+    return FileError{EFBIG, path, "File larger than " + std::to_string(maxBytes) + " bytes: " + path};
 }
 
 Expected<OwnFileContents, FileError> readOpened(int fd, std::size_t maxBytes, const std::string& path) {
@@ -71,8 +68,7 @@ std::optional<FileError> refuseBeforeOpening(const struct stat& status, const st
 
 }  // namespace
 
-Expected<OwnFileContents, FileError> readOwnFile(const std::string& path, std::size_t maxBytes,
-                                                 FinalLink finalLink) {
+Expected<OwnFileContents, FileError> readOwnFile(const std::string& path, std::size_t maxBytes, FinalLink finalLink) {
     const bool follow = finalLink == FinalLink::follow;
     struct stat status {};
     if ((follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0) {

@@ -7,9 +7,9 @@
 // on it), never waits on the file (opened non-blocking) and reads at most `maxBytes`: anything
 // else is an error, which the caller treats as an unreadable file.
 // Safe from any thread.
+#include <sys/types.h>
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 #include "platform/Expected.hpp"
 #include "platform/files/FileDescriptors.hpp"

@@ -1,8 +1,8 @@
 #include "platform/files/ResourceFolder.hpp"
 
+#include <sys/stat.h>
 #include <array>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "platform/files/Files.hpp"
 #include "platform/processes/ExecutablePath.hpp"

@@ -16,9 +16,7 @@ constexpr int maximumDepth = 512;
 // 2^63: the first double beyond int64.
 constexpr double int64Limit = 9223372036854775808.0;
 
-std::string quoted(std::string_view key) {
-    return "\"" + text::repairedUtf8(key) + "\"";
-}
+std::string quoted(std::string_view key) { return "\"" + text::repairedUtf8(key) + "\""; }
 
 const char* typeName(const Json& value) {
     switch (value.type()) {
@@ -40,9 +38,7 @@ const char* typeName(const Json& value) {
     throw JsonDecodeError(std::string(what) + ": expected " + expected + ", found " + typeName(value));
 }
 
-std::string memberName(std::string_view key) {
-    return "key " + quoted(key);
-}
+std::string memberName(std::string_view key) { return "key " + quoted(key); }
 
 // Refuses a tree holding a non-finite number (put there directly rather than through number()).
 void requireFiniteNumbers(const Json& root) {
@@ -220,8 +216,7 @@ std::string asString(const Json& value, std::string_view what) {
 // as other JSON readers do; "1.5" and 2^63 are refused.
 std::int64_t asInt(const Json& value, std::string_view what) {
     switch (value.type()) {
-        case Json::value_t::number_integer:
-            return value.get<std::int64_t>();
+        case Json::value_t::number_integer: return value.get<std::int64_t>();
         case Json::value_t::number_unsigned: {
             const auto unsignedValue = value.get<std::uint64_t>();
             if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -239,8 +234,7 @@ std::int64_t asInt(const Json& value, std::string_view what) {
             }
             return static_cast<std::int64_t>(number);
         }
-        default:
-            wrongType(value, what, "an integer");
+        default: wrongType(value, what, "an integer");
     }
 }
 

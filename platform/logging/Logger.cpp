@@ -1,11 +1,11 @@
 #include "platform/logging/Logger.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include <systemd/sd-journal.h>
 
@@ -27,9 +27,7 @@ int journalPriority(LogLevel level) {
     return LOG_NOTICE;
 }
 
-iovec field(const std::string& text) {
-    return iovec{const_cast<char*>(text.data()), text.size()};
-}
+iovec field(const std::string& text) { return iovec{const_cast<char*>(text.data()), text.size()}; }
 
 }  // namespace
 
@@ -56,8 +54,8 @@ void Logger::log(LogLevel level, std::string_view rawMessage) const {
     const std::string identifierField = "SYSLOG_IDENTIFIER=" + (category_.empty() ? subsystem_ : category_);
     const std::string subsystemField = "QUORVEL_SUBSYSTEM=" + subsystem_;
     const std::string categoryField = "QUORVEL_CATEGORY=" + category_;
-    const iovec fields[] = {field(messageField), field(priorityField), field(identifierField),
-                            field(subsystemField), field(categoryField)};
+    const iovec fields[] = {field(messageField), field(priorityField), field(identifierField), field(subsystemField),
+                            field(categoryField)};
     sd_journal_sendv(fields, static_cast<int>(std::size(fields)));
 
     // The read-back sinks are looked up on every line so a test can switch them on at any time.

@@ -56,9 +56,9 @@ private:
         Instant at;
     };
     struct Counted {
-        Instant lineAt;              ///< when the kind's last line was logged
-        std::string latest;          ///< the text of the latest failure counted since
-        std::size_t unsaid = 0;      ///< failures since that line
+        Instant lineAt;          ///< when the kind's last line was logged
+        std::string latest;      ///< the text of the latest failure counted since
+        std::size_t unsaid = 0;  ///< failures since that line
     };
 
     bool due(Instant since, Instant now) const;

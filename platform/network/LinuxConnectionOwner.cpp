@@ -47,10 +47,8 @@ bool settled(int state) {
         case TCP_FIN_WAIT2:
         case TCP_CLOSE_WAIT:
         case TCP_LAST_ACK:
-        case TCP_CLOSING:
-            return true;
-        default:
-            return false;
+        case TCP_CLOSING: return true;
+        default: return false;
     }
 }
 
@@ -87,8 +85,8 @@ std::optional<Sighting> askSocketDiagnostics(const Ends& ends, std::string& why)
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(netlink.fd(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(sizeof message)) {
+    if (::sendto(netlink.fd(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<ssize_t>(sizeof message)) {
         why = std::string("socket diagnostics refused the question: ") + std::strerror(errno);
         return std::nullopt;
     }
@@ -108,7 +106,8 @@ std::optional<Sighting> askSocketDiagnostics(const Ends& ends, std::string& why)
         if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
             const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
             // ENOENT is also what a kernel without TCP diagnostics says.
-            why = "socket diagnostics know no socket at " + addressText(ends.peer) + ": " + std::strerror(-error->error);
+            why =
+                "socket diagnostics know no socket at " + addressText(ends.peer) + ": " + std::strerror(-error->error);
             return std::nullopt;
         }
         if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {

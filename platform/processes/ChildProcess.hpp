@@ -45,6 +45,6 @@ Expected<int, files::FileError> runProgram(const std::string& program, const std
 /// it: for a process that ends soon after, which leaves the child to init. Its process id; an
 /// error when it couldn't be started.
 Expected<pid_t, files::FileError> startDetachedProgram(const std::string& program,
-                                                      const std::vector<std::string>& arguments);
+                                                       const std::vector<std::string>& arguments);
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #include "platform/processes/ExecutablePath.hpp"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 #include <vector>
 
 namespace quorvel::files {

@@ -121,8 +121,8 @@ void FreedesktopNotificationCenter::add(const Banner& banner, AddCompletion comp
     callAsync(connection_, calls_.get(), methodCall(QStringLiteral("GetCapabilities")),
               [this, banner, completion = std::move(completion)](QDBusPendingCallWatcher& call) mutable {
                   const QDBusPendingReply<QStringList> capabilities = call;
-                  const bool markup = !capabilities.isError() &&
-                                      capabilities.value().contains(QStringLiteral("body-markup"));
+                  const bool markup =
+                      !capabilities.isError() && capabilities.value().contains(QStringLiteral("body-markup"));
                   notify(banner, markup, std::move(completion));
               });
 }
@@ -137,21 +137,22 @@ void FreedesktopNotificationCenter::notify(const Banner& banner, bool markup, Ad
     QDBusMessage message = methodCall(QStringLiteral("Notify"));
     message << sender_.appName << 0u << sender_.iconName << QString::fromStdString(banner.title)
             << (markup ? markupEscaped(body) : body) << QStringList() << hints << -1;
-    callAsync(connection_, calls_.get(), message,
-              [this, identifier = banner.identifier, completion = std::move(completion)](QDBusPendingCallWatcher& call) {
-                  pending_.erase(identifier);
-                  const bool removed = removedWhilePending_.erase(identifier) > 0;
-                  if (call.isError()) {
-                      completion(unexpected(errorOf(call.error())));
-                      return;
-                  }
-                  const QDBusPendingReply<uint> number = call;
-                  if (!number.isError()) {
-                      shown_[identifier] = number.value();
-                      if (removed) remove(identifier);
-                  }
-                  completion({});
-              });
+    callAsync(
+        connection_, calls_.get(), message,
+        [this, identifier = banner.identifier, completion = std::move(completion)](QDBusPendingCallWatcher& call) {
+            pending_.erase(identifier);
+            const bool removed = removedWhilePending_.erase(identifier) > 0;
+            if (call.isError()) {
+                completion(unexpected(errorOf(call.error())));
+                return;
+            }
+            const QDBusPendingReply<uint> number = call;
+            if (!number.isError()) {
+                shown_[identifier] = number.value();
+                if (removed) remove(identifier);
+            }
+            completion({});
+        });
 }
 
 void FreedesktopNotificationCenter::remove(const std::string& identifier) {

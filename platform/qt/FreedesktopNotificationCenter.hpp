@@ -41,8 +41,7 @@ public:
     };
 
     /// Posts as `sender` on `connection`. Needs a Qt application object.
-    explicit FreedesktopNotificationCenter(Sender sender,
-                                           QDBusConnection connection = QDBusConnection::sessionBus(),
+    explicit FreedesktopNotificationCenter(Sender sender, QDBusConnection connection = QDBusConnection::sessionBus(),
                                            SettingsLookup settingsLookup = SettingsLookup::fromEnvironment());
     ~FreedesktopNotificationCenter() override;
 

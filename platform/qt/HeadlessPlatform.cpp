@@ -36,7 +36,8 @@ std::string chooseOffscreenWithoutDisplay(Display display) {
     if (display == Display::usable) return {};
     std::string line = "Quorvel: no display found; running without windows.\n";
     if (display == Display::unreachable) {
-        line = "Quorvel: the display " + std::string(valueOf("DISPLAY")) + " can't be opened; running without windows.\n";
+        line =
+            "Quorvel: the display " + std::string(valueOf("DISPLAY")) + " can't be opened; running without windows.\n";
         ::unsetenv("DISPLAY");
         if (isSet("WAYLAND_DISPLAY")) return {};
     }

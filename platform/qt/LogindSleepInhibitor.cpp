@@ -1,9 +1,9 @@
 #include "platform/qt/LogindSleepInhibitor.hpp"
 
-#include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <utility>
 
 namespace quorvel {

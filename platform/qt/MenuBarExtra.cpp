@@ -8,8 +8,7 @@
 
 namespace quorvel {
 
-MenuBarExtra::MenuBarExtra(QString title)
-    : title_(std::move(title)), menu_(std::make_unique<QMenu>()) {
+MenuBarExtra::MenuBarExtra(QString title) : title_(std::move(title)), menu_(std::make_unique<QMenu>()) {
     tray_.setToolTip(title_);
     tray_.setContextMenu(menu_.get());
     setSymbol("terminal");
@@ -21,13 +20,13 @@ MenuBarExtra::MenuBarExtra(QString title)
     });
     connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
         // Rebuilding inside aboutToHide would take away the action being triggered.
-        if (rebuildPending_) QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        if (rebuildPending_)
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
     });
 }
 
-MenuBarExtra::~MenuBarExtra() {
-    tray_.setContextMenu(nullptr);
-}
+MenuBarExtra::~MenuBarExtra() { tray_.setContextMenu(nullptr); }
 
 bool MenuBarExtra::show() {
     // Without a display there is no tray to ask.

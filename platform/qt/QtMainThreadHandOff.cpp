@@ -22,7 +22,8 @@ void QtMainThreadHandOff::Waiting::post(const std::shared_ptr<Waiting>& self, st
     }
     // Queued on the application object, which lives on the main thread: runs in its event
     // loop, in the order handed over.
-    QMetaObject::invokeMethod(application, [self] { self->runAll(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [self] { self->runAll(); }, Qt::QueuedConnection);
 }
 
 void QtMainThreadHandOff::Waiting::runAll() {

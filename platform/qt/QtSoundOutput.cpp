@@ -92,8 +92,7 @@ QtSoundOutput::QtSoundOutput(const QString& mixerName) {
     }
 }
 
-Expected<std::unique_ptr<SoundVoice>, SoundOutputError> QtSoundOutput::prepare(
-    std::vector<std::int16_t> samples) {
+Expected<std::unique_ptr<SoundVoice>, SoundOutputError> QtSoundOutput::prepare(std::vector<std::int16_t> samples) {
     if (!QCoreApplication::instance()) {
         return unexpected(SoundOutputError{"Audio needs the application to be running"});
     }
@@ -107,8 +106,7 @@ Expected<std::unique_ptr<SoundVoice>, SoundOutputError> QtSoundOutput::prepare(
     if (!device.isFormatSupported(format)) {
         return unexpected(SoundOutputError{"The audio output can't play 22,050 Hz mono 16-bit sound"});
     }
-    std::unique_ptr<SoundVoice> voice =
-        std::make_unique<QtSoundVoice>(device, format, pcmBytes(samples));
+    std::unique_ptr<SoundVoice> voice = std::make_unique<QtSoundVoice>(device, format, pcmBytes(samples));
     return voice;
 }
 

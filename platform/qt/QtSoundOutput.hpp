@@ -27,8 +27,7 @@ public:
 
     /// Fails when there is no audio output device, or it can't play 22,050 Hz mono 16-bit
     /// sound. Needs a Qt application object.
-    Expected<std::unique_ptr<SoundVoice>, SoundOutputError> prepare(
-        std::vector<std::int16_t> samples) override;
+    Expected<std::unique_ptr<SoundVoice>, SoundOutputError> prepare(std::vector<std::int16_t> samples) override;
 };
 
 }  // namespace quorvel

@@ -1,15 +1,15 @@
 #include "platform/qt/TaskbarPresence.hpp"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace quorvel {
 namespace {
@@ -21,8 +21,8 @@ xcb_connection_t* x11Connection() {
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -46,9 +46,7 @@ xcb_window_t rootOf(xcb_connection_t* connection) {
 
 }  // namespace
 
-TaskbarPresence::TaskbarPresence() {
-    qApp->installEventFilter(this);
-}
+TaskbarPresence::TaskbarPresence() { qApp->installEventFilter(this); }
 
 TaskbarPresence::~TaskbarPresence() {
     if (qApp != nullptr) qApp->removeEventFilter(this);
@@ -81,8 +79,8 @@ bool TaskbarPresence::skipsTaskbar(QWindow& window) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr || window.handle() == nullptr) return false;
     const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    for (const xcb_atom_t state : windowStates(connection, static_cast<xcb_window_t>(window.winId()),
-                                               internAtom(connection, "_NET_WM_STATE"))) {
+    for (const xcb_atom_t state :
+         windowStates(connection, static_cast<xcb_window_t>(window.winId()), internAtom(connection, "_NET_WM_STATE"))) {
         if (state == skip) return true;
     }
     return false;

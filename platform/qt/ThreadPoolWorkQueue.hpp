@@ -16,8 +16,7 @@ namespace quorvel {
 
 class ThreadPoolWorkQueue final : public WorkQueue {
 public:
-    explicit ThreadPoolWorkQueue(int threads = 1,
-                                 std::chrono::milliseconds longestWaitAtEnd = std::chrono::seconds(2));
+    explicit ThreadPoolWorkQueue(int threads = 1, std::chrono::milliseconds longestWaitAtEnd = std::chrono::seconds(2));
 
     void run(std::function<void()> work) override;
     void waitUntilIdle() override;

@@ -11,7 +11,8 @@ namespace {
 std::optional<int> coordinate(const json::Json& object, const char* key) {
     try {
         const std::int64_t value = json::requireInt(object, key);
-        if (value < std::numeric_limits<int>::min() / 2 || value > std::numeric_limits<int>::max() / 2) return std::nullopt;
+        if (value < std::numeric_limits<int>::min() / 2 || value > std::numeric_limits<int>::max() / 2)
+            return std::nullopt;
         return static_cast<int>(value);
     } catch (const json::JsonDecodeError&) {
         return std::nullopt;

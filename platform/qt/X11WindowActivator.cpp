@@ -44,7 +44,8 @@ std::optional<Property> property(xcb_connection_t* connection, xcb_window_t wind
     ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
     const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    return Property{reply->type, std::string(value, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())))};
+    return Property{reply->type,
+                    std::string(value, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())))};
 }
 
 std::vector<std::uint32_t> cardinals(const std::optional<Property>& list) {
@@ -135,8 +136,8 @@ Expected<bool, DesktopError> X11WindowActivator::activate(const std::vector<std:
         xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&request));
         // A round trip, so the request has reached the server before the connection closes.
-        ReplyPointer<xcb_get_input_focus_reply_t> sync(
-            xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr), &std::free);
+        ReplyPointer<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr),
+                                                       &std::free);
         if (!sync) return unexpected(DesktopError{"the X11 display went away"});
         return true;
     }

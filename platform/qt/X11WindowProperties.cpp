@@ -1,13 +1,13 @@
 #include "platform/qt/X11WindowProperties.hpp"
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace quorvel::X11WindowProperties {
 namespace {
@@ -31,12 +31,15 @@ xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
 }
 
 std::string atomName(xcb_connection_t* connection, xcb_atom_t value) {
-    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr));
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr));
     if (!reply) return {};
-    return std::string(xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
-std::vector<std::uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+std::vector<std::uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                                    xcb_atom_t type) {
     std::vector<std::uint32_t> values;
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr));
@@ -96,7 +99,8 @@ void markFloatingPanel(QWindow& window) {
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     const std::uint32_t everywhere = allDesktops;
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, atom(x, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &everywhere);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, atom(x, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &everywhere);
     xcb_flush(x);
 }
 
@@ -109,9 +113,9 @@ void askForFloatingPanel(QWindow& window) {
     constexpr std::uint32_t add = 1;
     constexpr std::uint32_t fromApplication = 1;
     for (std::size_t first = 0; first < floatingPanelStates.size(); first += 2) {
-        sendToWindowManager(x, id, netWmState,
-                            {add, atom(x, floatingPanelStates[first]), atom(x, floatingPanelStates[first + 1]),
-                             fromApplication, 0});
+        sendToWindowManager(
+            x, id, netWmState,
+            {add, atom(x, floatingPanelStates[first]), atom(x, floatingPanelStates[first + 1]), fromApplication, 0});
     }
     sendToWindowManager(x, id, atom(x, "_NET_WM_DESKTOP"), {allDesktops, fromApplication, 0, 0, 0});
     xcb_flush(x);
@@ -124,7 +128,8 @@ std::vector<std::string> windowTypes(QWindow& window) { return atomNames(window,
 std::optional<std::uint32_t> desktop(QWindow& window) {
     xcb_connection_t* x = connection();
     if (x == nullptr || window.handle() == nullptr) return std::nullopt;
-    const auto values = property(x, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    const auto values =
+        property(x, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
     if (values.empty()) return std::nullopt;
     return values.front();
 }

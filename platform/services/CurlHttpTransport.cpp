@@ -124,15 +124,11 @@ HttpError errorFor(CURLcode code, const char* detailBuffer) {
     using Code = HttpError::Code;
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            return HttpError::make(Code::badURL, std::move(detail));
+        case CURLE_URL_MALFORMAT: return HttpError::make(Code::badURL, std::move(detail));
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return HttpError::make(Code::cannotFindHost, std::move(detail));
-        case CURLE_COULDNT_CONNECT:
-            return HttpError::make(Code::cannotConnectToHost, std::move(detail));
-        case CURLE_OPERATION_TIMEDOUT:
-            return HttpError::make(Code::timedOut, std::move(detail));
+        case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::make(Code::cannotFindHost, std::move(detail));
+        case CURLE_COULDNT_CONNECT: return HttpError::make(Code::cannotConnectToHost, std::move(detail));
+        case CURLE_OPERATION_TIMEDOUT: return HttpError::make(Code::timedOut, std::move(detail));
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -145,22 +141,17 @@ HttpError errorFor(CURLcode code, const char* detailBuffer) {
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_SHUTDOWN_FAILED:
-        case CURLE_USE_SSL_FAILED:
-            return HttpError::make(Code::secureConnectionFailed, std::move(detail));
+        case CURLE_USE_SSL_FAILED: return HttpError::make(Code::secureConnectionFailed, std::move(detail));
         case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_BAD_CONTENT_ENCODING:
-            return HttpError::make(Code::badServerResponse, std::move(detail));
+        case CURLE_BAD_CONTENT_ENCODING: return HttpError::make(Code::badServerResponse, std::move(detail));
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
         case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            return HttpError::make(Code::networkConnectionLost, std::move(detail));
-        case CURLE_ABORTED_BY_CALLBACK:
-            return HttpError::make(Code::cancelled, std::move(detail));
-        default:
-            return HttpError::make(Code::other, std::move(detail));
+        case CURLE_HTTP2_STREAM: return HttpError::make(Code::networkConnectionLost, std::move(detail));
+        case CURLE_ABORTED_BY_CALLBACK: return HttpError::make(Code::cancelled, std::move(detail));
+        default: return HttpError::make(Code::other, std::move(detail));
     }
 }
 
@@ -248,7 +239,8 @@ private:
         } else {
             if (request.body) {
                 transfer.requestBody = *request.body;
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.requestBody.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                 static_cast<curl_off_t>(transfer.requestBody.size()));
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.requestBody.data());
             }
             if (request.method != "POST" || !request.body) {
@@ -281,7 +273,8 @@ private:
                 incoming_.pop_front();
                 CURL* easy = transfer->easy;
                 if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-                    transfer->promise.set_value(unexpected(HttpError::make(HttpError::Code::other, "curl_multi_add_handle failed")));
+                    transfer->promise.set_value(
+                        unexpected(HttpError::make(HttpError::Code::other, "curl_multi_add_handle failed")));
                     continue;
                 }
                 active_.emplace(easy, std::move(transfer));
@@ -308,7 +301,8 @@ private:
     /// Ends every transfer waiting or under way with `cancelled`; their connections close.
     /// Called with `mutex_` held.
     void dropAll() {
-        for (auto& transfer : incoming_) transfer->promise.set_value(unexpected(HttpError::make(HttpError::Code::cancelled)));
+        for (auto& transfer : incoming_)
+            transfer->promise.set_value(unexpected(HttpError::make(HttpError::Code::cancelled)));
         incoming_.clear();
         for (auto& [easy, transfer] : active_) {
             curl_multi_remove_handle(multi_, easy);

@@ -9,7 +9,7 @@ namespace quorvel {
 struct HttpError {
     enum class Code {
         badURL,
-        invalidRequest,          ///< a header or method that would break the request's framing
+        invalidRequest,  ///< a header or method that would break the request's framing
         cannotFindHost,
         cannotConnectToHost,
         timedOut,
@@ -17,7 +17,7 @@ struct HttpError {
         networkConnectionLost,
         badServerResponse,
         cancelled,
-        tooLarge,                ///< an answer over `HttpTransport::answerLimitBytes`
+        tooLarge,  ///< an answer over `HttpTransport::answerLimitBytes`
         other,
     };
 

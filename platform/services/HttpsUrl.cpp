@@ -5,13 +5,9 @@
 namespace quorvel {
 namespace {
 
-bool isAsciiLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool isUnreserved(char c) { return isAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -53,8 +49,8 @@ bool isPlainHostAndPort(std::string_view host) {
         const std::size_t close = host.find(']');
         if (close == std::string_view::npos || close < 2) return false;
         const std::string_view address = host.substr(1, close - 1);
-        const bool addressOk = std::all_of(address.begin(), address.end(),
-                                           [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
+        const bool addressOk =
+            std::all_of(address.begin(), address.end(), [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
         if (!addressOk) return false;
         const std::string_view rest = host.substr(close + 1);
         if (rest.empty()) return true;
@@ -66,8 +62,8 @@ bool isPlainHostAndPort(std::string_view host) {
         hasPort = true;
     }
     if (name.empty() || name.front() == '.' || name.front() == '-') return false;
-    const bool nameOk = std::all_of(name.begin(), name.end(),
-                                    [](char c) { return isAsciiLetterOrDigit(c) || c == '-' || c == '.'; });
+    const bool nameOk =
+        std::all_of(name.begin(), name.end(), [](char c) { return isAsciiLetterOrDigit(c) || c == '-' || c == '.'; });
     return nameOk && (!hasPort || isPort(port));
 }
 

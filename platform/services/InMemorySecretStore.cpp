@@ -3,7 +3,7 @@
 namespace quorvel {
 
 Expected<std::optional<std::string>, SecretStoreError> InMemorySecretStore::find(std::string_view service,
-                                                                                  std::string_view account) {
+                                                                                 std::string_view account) {
     std::lock_guard lock(mutex_);
     if (failure_) return unexpected(*failure_);
     const auto found = items_.find(Key(service, account));

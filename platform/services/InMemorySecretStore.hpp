@@ -21,8 +21,8 @@ public:
 
     Expected<std::optional<std::string>, SecretStoreError> find(std::string_view service,
                                                                 std::string_view account) override;
-    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account,
-                                             std::string_view label, std::string_view value) override;
+    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account, std::string_view label,
+                                             std::string_view value) override;
     Expected<void, SecretStoreError> remove(std::string_view service, std::string_view account) override;
 
     /// Every call from now on fails with `error` (absent: calls succeed again).

@@ -77,10 +77,9 @@ Expected<void, SecretStoreError> LibsecretStore::replace(std::string_view servic
     const std::string labelText(label);
     const std::string valueText(value);
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(&genericPasswordSchema(), SECRET_COLLECTION_DEFAULT,
-                                                       labelText.c_str(), valueText.c_str(), cancellable_, &error,
-                                                       "service", serviceText.c_str(), "account",
-                                                       accountText.c_str(), nullptr);
+    const gboolean stored = secret_password_store_sync(
+        &genericPasswordSchema(), SECRET_COLLECTION_DEFAULT, labelText.c_str(), valueText.c_str(), cancellable_, &error,
+        "service", serviceText.c_str(), "account", accountText.c_str(), nullptr);
     if (error != nullptr || !stored) return unexpected(errorFrom(error));
     return {};
 }

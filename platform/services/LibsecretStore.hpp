@@ -18,8 +18,8 @@ public:
 
     Expected<std::optional<std::string>, SecretStoreError> find(std::string_view service,
                                                                 std::string_view account) override;
-    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account,
-                                             std::string_view label, std::string_view value) override;
+    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account, std::string_view label,
+                                             std::string_view value) override;
     Expected<void, SecretStoreError> remove(std::string_view service, std::string_view account) override;
     /// Cancels the calls: a pending D-Bus call returns at once.
     void abandonCalls() override;

@@ -14,7 +14,8 @@ namespace quorvel {
 
 Expected<P256PublicKey, SigningKeyError> P256PublicKey::fromPem(std::string_view pem) {
     if (pem.size() > INT_MAX) return unexpected(SigningKeyError::make(SigningKeyError::Code::notPem));
-    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                    BIO_free);
     EVP_PKEY* key = input ? PEM_read_bio_PUBKEY(input.get(), nullptr, nullptr, nullptr) : nullptr;
     ERR_clear_error();
     if (key == nullptr) return unexpected(SigningKeyError::make(SigningKeyError::Code::notPem));

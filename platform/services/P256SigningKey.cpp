@@ -29,7 +29,8 @@ Expected<P256SigningKey, SigningKeyError> P256SigningKey::fromPem(std::string_vi
     using Code = SigningKeyError::Code;
     if (pem.size() > INT_MAX) return unexpected(SigningKeyError::make(Code::notPem));
     if (looksEncrypted(pem)) return unexpected(SigningKeyError::make(Code::encrypted));
-    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                    BIO_free);
     EVP_PKEY* key = input ? PEM_read_bio_PrivateKey(input.get(), nullptr, refusePassword, nullptr) : nullptr;
     ERR_clear_error();
     if (key == nullptr) return unexpected(SigningKeyError::make(Code::notPem));
@@ -44,7 +45,8 @@ Expected<std::array<std::uint8_t, 64>, SigningKeyError> P256SigningKey::sign(std
         return unexpected(SigningKeyError::make(SigningKeyError::Code::signingFailed));
     };
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1) return failure();
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1)
+        return failure();
     const auto* data = reinterpret_cast<const unsigned char*>(message.data());
     std::size_t derLength = 0;
     if (EVP_DigestSign(context.get(), nullptr, &derLength, data, message.size()) != 1) return failure();

@@ -180,15 +180,17 @@ void KeyValueStore::load() const {
     }
     // Keep the damaged file for a person to look at, under a name of its own.
     const auto aside = files::moveDamagedFileAside(path_);
-    const std::string where = aside ? "moved it to " + *aside : "couldn't move it aside (" + aside.error().message + ")";
+    const std::string where =
+        aside ? "moved it to " + *aside : "couldn't move it aside (" + aside.error().message + ")";
     if (!problem.empty()) {
-        storeLog().error("The defaults file " + path_ + " is corrupt (" + problem + "); " + where + " and started empty");
+        storeLog().error("The defaults file " + path_ + " is corrupt (" + problem + "); " + where +
+                         " and started empty");
         return;
     }
     std::string names;
     for (const std::string& key : dropped) names += (names.empty() ? "\"" : ", \"") + key + "\"";
-    storeLog().error("The defaults file " + path_ + " had malformed entries (" + names + "); dropped them, kept the others and " +
-                     where);
+    storeLog().error("The defaults file " + path_ + " had malformed entries (" + names +
+                     "); dropped them, kept the others and " + where);
     // The file on disk holds what was kept, so the next start reads it even when nothing
     // is stored before then.
     if (aside) save();

@@ -52,9 +52,13 @@ public:
     void set(DefaultsKey<Instant> key, Instant value) { setDate(key.name, value); }
     void set(DefaultsKey<json::Json> key, const json::Json& value) { setJson(key.name, value); }
     template <typename Value>
-    void remove(DefaultsKey<Value> key) { remove(key.name); }
+    void remove(DefaultsKey<Value> key) {
+        remove(key.name);
+    }
     template <typename Value>
-    bool contains(DefaultsKey<Value> key) const { return contains(key.name); }
+    bool contains(DefaultsKey<Value> key) const {
+        return contains(key.name);
+    }
 
     const std::string& path() const { return path_; }
 

@@ -13,8 +13,8 @@ std::string encodeWith(const std::uint8_t* data, std::size_t size, const char* a
     out.reserve((size + 2) / 3 * 4);
     std::size_t index = 0;
     for (; index + 3 <= size; index += 3) {
-        const std::uint32_t group = (std::uint32_t(data[index]) << 16) | (std::uint32_t(data[index + 1]) << 8) |
-                                    std::uint32_t(data[index + 2]);
+        const std::uint32_t group =
+            (std::uint32_t(data[index]) << 16) | (std::uint32_t(data[index + 1]) << 8) | std::uint32_t(data[index + 2]);
         out += alphabet[(group >> 18) & 0x3F];
         out += alphabet[(group >> 12) & 0x3F];
         out += alphabet[(group >> 6) & 0x3F];
@@ -39,7 +39,8 @@ std::string encodeWith(const std::uint8_t* data, std::size_t size, const char* a
 std::array<std::int8_t, 256> decodingTable(const char* alphabet) {
     std::array<std::int8_t, 256> table{};
     table.fill(-1);
-    for (int value = 0; value < 64; ++value) table[static_cast<unsigned char>(alphabet[value])] = static_cast<std::int8_t>(value);
+    for (int value = 0; value < 64; ++value)
+        table[static_cast<unsigned char>(alphabet[value])] = static_cast<std::int8_t>(value);
     return table;
 }
 
@@ -70,7 +71,9 @@ std::optional<std::string> decodeWith(std::string_view text, const std::array<st
 
 }  // namespace
 
-std::string encode(const std::uint8_t* data, std::size_t size) { return encodeWith(data, size, standardAlphabet, true); }
+std::string encode(const std::uint8_t* data, std::size_t size) {
+    return encodeWith(data, size, standardAlphabet, true);
+}
 std::string encode(std::string_view bytes) {
     return encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }

@@ -237,17 +237,13 @@ bool ConjunctTracker::joins(char32_t next) const {
 
 void ConjunctTracker::advance(char32_t codePoint) {
     switch (indicConjunctBreak(codePoint)) {
-        case IndicConjunctBreak::consonant:
-            state_ = State::afterConsonant;
-            break;
+        case IndicConjunctBreak::consonant: state_ = State::afterConsonant; break;
         case IndicConjunctBreak::linker:
             if (state_ != State::none) state_ = State::afterLinker;
             break;
         case IndicConjunctBreak::extend:
             break;  // marks between the consonant and the linker, or after it, keep the state
-        case IndicConjunctBreak::none:
-            state_ = State::none;
-            break;
+        case IndicConjunctBreak::none: state_ = State::none; break;
     }
 }
 

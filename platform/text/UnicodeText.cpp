@@ -96,7 +96,7 @@ void forEachCharacterEnd(std::string_view text, Visit visit) {
         const char32_t point = nextCodePoint(text, index);
         // utf8proc keeps its own state whatever the answer, so it is always asked.
         const bool breaks = start > 0 && utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
-                                                                           static_cast<utf8proc_int32_t>(point), &state);
+                                                                          static_cast<utf8proc_int32_t>(point), &state);
         if (breaks && !conjunct.joins(point) && !visit(start)) return;
         conjunct.advance(point);
         previous = point;
@@ -168,8 +168,7 @@ std::string trimmingWhitespace(std::string_view text) {
 }
 
 bool isLineBreak(char32_t codePoint) {
-    return (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85 || codePoint == 0x2028 ||
-           codePoint == 0x2029;
+    return (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
 }
 
 bool isWhitespace(char32_t codePoint) {

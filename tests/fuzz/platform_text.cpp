@@ -19,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written = json::dump(value);
         if (json::parse(written) != value) std::abort();
         if (value.is_object()) {
-            try { json::optionalInt(value, "n"); } catch (const json::JsonDecodeError&) {}
-            try { json::optionalDouble(value, "d"); } catch (const json::JsonDecodeError&) {}
+            try {
+                json::optionalInt(value, "n");
+            } catch (const json::JsonDecodeError&) {
+            }
+            try {
+                json::optionalDouble(value, "d");
+            } catch (const json::JsonDecodeError&) {
+            }
         }
     } catch (const json::JsonDecodeError&) {
     }

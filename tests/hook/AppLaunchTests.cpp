@@ -20,8 +20,8 @@ using testing::TempFolder;
 
 void writeEntry(const std::string& folder, const std::string& exec) {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/quorvel.desktop") << "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" << exec
-                                               << "\n";
+    std::ofstream(folder + "/quorvel.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" << exec << "\n";
 }
 
 TEST(AppCommand, StartsTheCopyTheLauncherEntryNamesUnlessItIsGone) {

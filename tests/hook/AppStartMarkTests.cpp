@@ -74,15 +74,14 @@ TEST(AppStartClaim, OneHelperStartsWhileTheOthersLeaveTheirEventsToItsCopyUntilI
 
     // A copy that ended (reaped or not) holds nothing back.
     ::kill(copy, SIGKILL);
-    EXPECT_TRUE(
-        [&] {
-            for (int look = 0; look < 500; ++look) {
-                const std::optional<ProcessStatus> status = readProcessStatus(copy);
-                if (status && status->ended()) return true;
-                ::usleep(2000);
-            }
-            return false;
-        }());
+    EXPECT_TRUE([&] {
+        for (int look = 0; look < 500; ++look) {
+            const std::optional<ProcessStatus> status = readProcessStatus(copy);
+            if (status && status->ended()) return true;
+            ::usleep(2000);
+        }
+        return false;
+    }());
     EXPECT_EQ(AppStartClaim(home.path(), mark).startUnderWay(now), std::nullopt);
     ::waitpid(copy, nullptr, 0);
     EXPECT_EQ(AppStartClaim(home.path(), mark).startUnderWay(now), std::nullopt);

@@ -37,7 +37,8 @@ TEST(Capture, RecordsAValidPayloadUnderItsEventName) {
     TempFolder home;
     auto captured = capture(home, R"({"session_id":"s","hook_event_name":"Stop","b":{"z":1,"a":"/x/y"}})",
                             {{"TERM_PROGRAM", "kitty"}, {"HOME", "/h"}});
-    EXPECT_TRUE(std::regex_match(captured.name, std::regex(R"(1796714910123-Stop-[0-9A-F]{8}\.json)"))) << captured.name;
+    EXPECT_TRUE(std::regex_match(captured.name, std::regex(R"(1796714910123-Stop-[0-9A-F]{8}\.json)")))
+        << captured.name;
     EXPECT_EQ(captured.record["received_at"], "2026-12-08T07:28:30.123Z");
     EXPECT_EQ(captured.record["args"], json::Json::array({"--capture"}));
     EXPECT_EQ(captured.record["TERM_PROGRAM"], "kitty");

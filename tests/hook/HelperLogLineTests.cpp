@@ -18,7 +18,9 @@ using testing::TempFolder;
 
 const std::string forgedName = "Stop\n2026-12-10T09:00:00.000Z pid 1 app answered 202 for Stop";
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(HelperLogLine, AnEventNameHoldingALineBreakStaysOnItsOwnLine) {
     TempFolder home;
@@ -33,7 +35,8 @@ TEST(HelperLogLine, AnEventNameHoldingALineBreakStaysOnItsOwnLine) {
     for (const bool answering : {false, true}) {
         std::filesystem::remove(paths.hookLog());
         if (answering) {
-            ASSERT_TRUE((Endpoint{refusing.port(), "abcdefghijklmnopqrstuvwxyz0123456789-_ABCDE"}.write(paths.endpoint())));
+            ASSERT_TRUE(
+                (Endpoint{refusing.port(), "abcdefghijklmnopqrstuvwxyz0123456789-_ABCDE"}.write(paths.endpoint())));
         }
         const testing::HelperRun run = testing::runHelper({}, environment, payload);
         ASSERT_TRUE(run.exitedNormally);

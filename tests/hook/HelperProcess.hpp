@@ -37,8 +37,12 @@ inline HelperRun runHelperFedBy(const std::vector<std::string>& arguments,
                                 const std::map<std::string, std::string>& environment, const InputWriter& writeInput,
                                 const std::function<void(pid_t)>& whileRunning = nullptr) {
     ::signal(SIGPIPE, SIG_IGN);
-    RunningProgram helper =
-        ProgramLaunch(helperExecutable()).arguments(arguments).onlyEnvironment(environment).inputFromPipe().captureOutput().start();
+    RunningProgram helper = ProgramLaunch(helperExecutable())
+                                .arguments(arguments)
+                                .onlyEnvironment(environment)
+                                .inputFromPipe()
+                                .captureOutput()
+                                .start();
     if (!helper.started()) return {};
     std::thread writer;
     if (writeInput) {
@@ -67,7 +71,8 @@ inline void expectQuietRun(const HelperRun& run) {
 }
 
 /// `input` absent keeps standard input open (and silent) until the helper ends.
-inline HelperRun runHelper(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+inline HelperRun runHelper(const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment,
                            const std::optional<std::string>& input,
                            const std::function<void(pid_t)>& whileRunning = nullptr) {
     InputWriter writeInput;
@@ -90,7 +95,8 @@ inline HelperRun runHelper(const std::vector<std::string>& arguments, const std:
 /// a second to it; a bound without it measures the machine.
 inline double helperStartSeconds(const std::map<std::string, std::string>& environment) {
     double slowest = 0;
-    for (int run = 0; run < 2; ++run) slowest = std::max(slowest, runHelper({"--version"}, environment, std::nullopt).seconds);
+    for (int run = 0; run < 2; ++run)
+        slowest = std::max(slowest, runHelper({"--version"}, environment, std::nullopt).seconds);
     return slowest;
 }
 

@@ -9,7 +9,9 @@ TEST_F(HelperProcessTest, PayloadsOfMegabytesStillReachTheAppAsTheirEvents) {
     FakeEventServer server(accepted);
     serveEndpoint(server);
     const std::string message = "Done. " + std::string(2'000'000, 'm');
-    json::Json stop = {{"hook_event_name", "Stop"}, {"session_id", "big-stop"}, {"cwd", "/tmp/p"},
+    json::Json stop = {{"hook_event_name", "Stop"},
+                       {"session_id", "big-stop"},
+                       {"cwd", "/tmp/p"},
                        {"last_assistant_message", message}};
     run({}, json::dump(stop));
     json::Json tool = {{"hook_event_name", "PostToolUse"},

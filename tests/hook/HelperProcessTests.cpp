@@ -122,7 +122,6 @@ TEST_F(HelperProcessTest, NamesATerminalThatSetsNoVariableOfItsOwnFromItsProcess
     EXPECT_TRUE(end.exitedNormally && end.exitStatus == 0) << end.output;
     ASSERT_EQ(spooled().size(), 1u);
     EXPECT_EQ(spooled()[0].termProgram, "xfce4-terminal");
-
 }
 
 TEST_F(HelperProcessTest, AnyAnswerButAcceptedSpools) {

@@ -55,7 +55,8 @@ TEST(HookLog, HelpersWritingAtOnceKeepTheLogAndItsOlderCopyBounded) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int line = 0; line < linesEach; ++line) log.writeLogLine("app not answering for Stop: " + std::string(60, 'x'));
+            for (int line = 0; line < linesEach; ++line)
+                log.writeLogLine("app not answering for Stop: " + std::string(60, 'x'));
             ::_exit(0);
         }
         children.push_back(child);

@@ -133,8 +133,9 @@ TEST(LoopbackPost, SendsNothingToASocketNotKnownToBeThisUsers) {
         std::optional<uid_t> owner;
         std::string description;
     };
-    for (const Case& given : {Case{::geteuid() + 1, "is held by uid " + std::to_string(::geteuid() + 1) + ", not this user"},
-                              Case{std::nullopt, "couldn't learn who holds port"}}) {
+    for (const Case& given :
+         {Case{::geteuid() + 1, "is held by uid " + std::to_string(::geteuid() + 1) + ", not this user"},
+          Case{std::nullopt, "couldn't learn who holds port"}}) {
         FakeEventServer server(accepted);
         auto status = post("{}", Endpoint{server.port(), token}, postTimeoutSeconds, FixedOwner(given.owner));
         ASSERT_FALSE(status) << given.description;

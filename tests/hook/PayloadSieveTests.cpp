@@ -94,10 +94,12 @@ TEST(PayloadSieve, TheKeptMembersMakeTheSameEventAsTheWholePayload) {
         R"({"hook_event_name":"","session_id":"s","reason":"clear","source":"resume",)"
         R"("notification_type":"idle_prompt","message":"waiting"})",
         "{\"hook_event_name\":\"Stop\",\"session_id\":\"s\",\"cwd\":\"/tmp/\xff\xfe\",\"message\":\"\xe2\x82\"}",
-        json::dump(json::Json{{"hook_event_name", "Stop"}, {"session_id", "s"},
+        json::dump(json::Json{{"hook_event_name", "Stop"},
+                              {"session_id", "s"},
                               {"last_assistant_message", std::string(600, 'a') + family},
                               {"message", std::string(498, 'b') + family + family + family}}),
-        json::dump(json::Json{{"hook_event_name", "PostToolUse"}, {"session_id", "s"},
+        json::dump(json::Json{{"hook_event_name", "PostToolUse"},
+                              {"session_id", "s"},
                               {"tool_input", {{"command", std::string(300, 'c')}}},
                               {"tool_response", {{"stdout", std::string(3'000'000, 'o')}}}}),
     };
@@ -136,8 +138,8 @@ TEST(PayloadSieve, EveryDeclaredMemberOfEveryEventThatBringsItIsKeptAndRead) {
         ASSERT_TRUE(sieved);
         EXPECT_EQ(sieved, wholeEvent(input));
         for (const PayloadMember* member : brought) {
-            const bool read = member->text ? ((*sieved).*member->text).has_value()
-                              : member->flag ? ((*sieved).*member->flag).has_value()
+            const bool read = member->text     ? ((*sieved).*member->text).has_value()
+                              : member->flag   ? ((*sieved).*member->flag).has_value()
                               : member->number ? ((*sieved).*member->number).has_value()
                                                : member->form == PayloadForm::object;
             EXPECT_TRUE(read) << member->name;
@@ -149,7 +151,9 @@ TEST(PayloadSieve, TextSplitAcrossReadsIsRepairedAsAWhole) {
     // A four-byte character, a cut one and a stray byte placed over each position around the
     // boundary of the 64 KiB reads.
     for (const std::string& piece : {std::string("\xF0\x9F\x91\xA8"), std::string("\xF0\x9F\x91"),
-                                    std::string("\xE2\x82" "a"), std::string("\xFF")}) {
+                                     std::string("\xE2\x82"
+                                                 "a"),
+                                     std::string("\xFF")}) {
         for (std::size_t before = 65530; before <= 65537; ++before) {
             const std::string prefix = R"({"hook_event_name":"Stop","session_id":"s","cwd":")";
             const std::string payload =
@@ -182,7 +186,8 @@ TEST(PayloadSieve, ALoneSurrogateOrANumberTooLargeCostsOnlyItsValue) {
         {stop + R"("duration_ms":-)" + huge + "}", stop + R"("x":0})"},
         {stop + R"("duration_ms":)" + huge + ".5e-9990}", stop + R"("duration_ms":7777777777})"},
         {stop + R"("duration_ms":1e-400})", stop + R"("duration_ms":0})"},
-        {stop + R"("background_tasks":[1e400,)" + huge + R"(,{"n":-1E+999}]})", stop + R"("background_tasks":[0,0,0]})"},
+        {stop + R"("background_tasks":[1e400,)" + huge + R"(,{"n":-1E+999}]})",
+         stop + R"("background_tasks":[0,0,0]})"},
         {stop + R"("usage":{"tokens":)" + huge + R"(},"cost":[1e400]})", stop + R"("usage":0})"},
     };
     for (const Case& c : cases) {
@@ -196,14 +201,15 @@ TEST(PayloadSieve, ALoneSurrogateOrANumberTooLargeCostsOnlyItsValue) {
     }
     // Whatever the reader refused for another reason it still refuses.
     for (const std::string& input : {stop + R"("m":"\ud83"})", stop + R"("m":"\ud83d\u12"})", stop + R"("n":01})",
-                                    stop + R"("n":1.})", stop + R"("n":-})", stop + R"("n":1e400)"}) {
+                                     stop + R"("n":1.})", stop + R"("n":-})", stop + R"("n":1e400)"}) {
         EXPECT_FALSE(readThroughFile(input).payload) << input;
         EXPECT_FALSE(parseHookInput(input)) << input;
     }
 }
 
 TEST(PayloadSieve, AnEscapeOrNumberSplitAcrossReadsIsRepairedAsAWhole) {
-    for (const std::string& piece : {std::string(R"(\ud83d\ude00)"), std::string(R"(\ud83d)"), std::string(R"(\u00e9)")}) {
+    for (const std::string& piece :
+         {std::string(R"(\ud83d\ude00)"), std::string(R"(\ud83d)"), std::string(R"(\u00e9)")}) {
         for (std::size_t before = 65528; before <= 65537; ++before) {
             const std::string prefix = R"({"hook_event_name":"Stop","session_id":"s","message":")";
             const std::string payload = prefix + std::string(before - prefix.size(), 'd') + piece + R"(","x":1e400})";
@@ -217,7 +223,8 @@ TEST(PayloadSieve, AnEscapeOrNumberSplitAcrossReadsIsRepairedAsAWhole) {
 
 TEST(PayloadSieve, ALongPayloadKeepsItsHeadAndOnlyWhatTheEventUses) {
     const std::string payload =
-        json::dump(json::Json{{"hook_event_name", "Stop"}, {"session_id", "s"},
+        json::dump(json::Json{{"hook_event_name", "Stop"},
+                              {"session_id", "s"},
                               {"last_assistant_message", std::string(3'000'000, 'a')},
                               {"transcript", json::Json::array({std::string(500'000, 't'), 1, 2})}});
     const HookInput read = readThroughFile(payload);

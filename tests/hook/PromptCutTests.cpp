@@ -25,8 +25,8 @@ std::string payloadWithPrompt(const std::string& prompt) {
 std::optional<std::string> helperFirstLine(const std::string& payload) {
     TempFolder home;
     const QuorvelPaths paths(home.path());
-    const auto run = testing::runHelper({}, {{"HOME", home.path()}, {"PATH", "/usr/bin:/bin"},
-                                             {"QUORVEL_APP_EXECUTABLE", "/bin/true"}}, payload);
+    const auto run = testing::runHelper(
+        {}, {{"HOME", home.path()}, {"PATH", "/usr/bin:/bin"}, {"QUORVEL_APP_EXECUTABLE", "/bin/true"}}, payload);
     EXPECT_EQ(run.exitStatus, 0);
     const auto names = TempFolder::names(paths.spool());
     if (names.size() != 1) return std::nullopt;

@@ -24,8 +24,8 @@ protected:
         for (const auto& [process, command, parent] : processes) {
             const std::string folder = proc.path() + "/p/" + std::to_string(process);
             std::filesystem::create_directories(folder);
-            std::ofstream(folder + "/stat") << process << " (" << command << ") S " << parent
-                                            << " 4100 4100 34816 4100 4194304 211 0 0 0 1 0\n";
+            std::ofstream(folder + "/stat")
+                << process << " (" << command << ") S " << parent << " 4100 4100 34816 4100 4194304 211 0 0 0 1 0\n";
         }
         return terminalOfAncestry(pid, proc.path() + "/p");
     }

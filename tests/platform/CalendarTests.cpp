@@ -62,10 +62,10 @@ TEST(Calendar, TheUsersCalendarReadsTheZoneInEveryFormTheCLibraryTakesAndFollows
         const char* named;
     };
     testing::ScopedEnvironmentVariable zone("TZ", "UTC");
-    for (const Form& form : {Form{"Asia/Kolkata", "Asia/Kolkata"}, Form{"IST-5:30", "Asia/Kolkata"},
-                             Form{"<+0530>-5:30", "Asia/Kolkata"}, Form{"/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata"},
-                             Form{":Asia/Tokyo", "Asia/Tokyo"}, Form{"JST-9", "Asia/Tokyo"},
-                             Form{"EST5EDT,M3.2.0,M11.1.0", "America/New_York"}}) {
+    for (const Form& form :
+         {Form{"Asia/Kolkata", "Asia/Kolkata"}, Form{"IST-5:30", "Asia/Kolkata"}, Form{"<+0530>-5:30", "Asia/Kolkata"},
+          Form{"/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata"}, Form{":Asia/Tokyo", "Asia/Tokyo"},
+          Form{"JST-9", "Asia/Tokyo"}, Form{"EST5EDT,M3.2.0,M11.1.0", "America/New_York"}}) {
         zone.set(form.zone);
         const Calendar user = Calendar::current();
         const Calendar named{user.identifier, form.named, user.locale};

@@ -37,7 +37,8 @@ TEST(DesktopEntryTest, ExecSplitsIntoArgumentsWithoutFieldCodes) {
         {"kitty", std::vector<std::string>{"kitty"}},
         {"code --new-window %F", std::vector<std::string>{"code", "--new-window"}},
         {"  wezterm  start   %U ", std::vector<std::string>{"wezterm", "start"}},
-        {R"("/opt/my app/run" --rate=50%% --file=%f)", std::vector<std::string>{"/opt/my app/run", "--rate=50%", "--file="}},
+        {R"("/opt/my app/run" --rate=50%% --file=%f)",
+         std::vector<std::string>{"/opt/my app/run", "--rate=50%", "--file="}},
         // In the file: sh -c "echo \\"hi\\" \\$HOME" (string escaping first, then quoting).
         {R"(sh -c "echo \\"hi\\" \\$HOME")", std::vector<std::string>{"sh", "-c", R"(echo "hi" $HOME)"}},
         {R"(run "")", std::vector<std::string>{"run", ""}},

@@ -1,10 +1,10 @@
 #include "platform/files/Files.hpp"
 
-#include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 

@@ -124,8 +124,12 @@ TEST(JsonCoding, NonFiniteNumbersAreRefused) {
 
 TEST(JsonCoding, InvalidUtf8IsRepairedNotThrown) {
     Json object = Json::object();
-    object["s"] = string("a\xFF" "b");
-    EXPECT_EQ(dump(object), "{\"s\":\"a\xEF\xBF\xBD" "b\"}");
+    object["s"] = string(
+        "a\xFF"
+        "b");
+    EXPECT_EQ(dump(object),
+              "{\"s\":\"a\xEF\xBF\xBD"
+              "b\"}");
     Json raw = Json::object();
     raw["s"] = std::string("\xC3");
     EXPECT_EQ(dump(raw), "{\"s\":\"\xEF\xBF\xBD\"}");

@@ -1,7 +1,7 @@
 #include "platform/stores/KeyValueStore.hpp"
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -182,7 +182,8 @@ TEST(KeyValueStore, ConcurrentWritersLoseNothing) {
     for (auto& thread : threads) thread.join();
     const KeyValueStore reloaded(folder / "defaults.json");
     for (int t = 0; t < 4; ++t) {
-        for (int i = 0; i < 25; ++i) EXPECT_EQ(reloaded.numberValue("k" + std::to_string(t) + "-" + std::to_string(i)), i);
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(reloaded.numberValue("k" + std::to_string(t) + "-" + std::to_string(i)), i);
     }
 }
 

@@ -46,6 +46,5 @@ TEST(SleepMeter, TellsASuspendFromTimeAwakeAndFromAClockSetBack) {
     EXPECT_EQ(meter.asleepSinceLastReading(), 0);
 }
 
-
 }  // namespace
 }  // namespace quorvel

@@ -16,7 +16,7 @@ namespace {
 const std::string thumbsUpMediumSkin = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // U+1F44D U+1F3FD
 const std::string flagFrance = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";          // regional indicators F R
 const std::string flagJapan = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5";
-const std::string eAcute = "e\xCC\x81";                                     // e + U+0301
+const std::string eAcute = "e\xCC\x81";                                                                 // e + U+0301
 const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ sequence
 
 TEST(UnicodeText, PrefixCutsBetweenGraphemeClusters) {
@@ -63,7 +63,8 @@ TEST(UnicodeText, CountsGraphemeClusters) {
 // Where ICU's character iterator puts the cluster ends of `text` (byte offsets).
 std::vector<std::size_t> icuClusterEnds(const std::string& text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     breaks->setText(utext, status);
     std::vector<std::size_t> ends;
@@ -101,7 +102,10 @@ TEST(UnicodeText, WhiteSpaceIsUnicodesForEveryCodePoint) {
 }
 
 TEST(UnicodeText, PrefixOfInvalidUtf8IsValid) {
-    const std::string prefix = prefixCharacters("a\xFF" "bc", 2);
+    const std::string prefix = prefixCharacters(
+        "a\xFF"
+        "bc",
+        2);
     EXPECT_EQ(prefix, "a\xEF\xBF\xBD");
     EXPECT_TRUE(isValidUtf8(prefix));
 }
@@ -112,8 +116,9 @@ TEST(UnicodeText, TrimsUnicodeWhitespaceAndLineBreaks) {
     const std::string lineSeparator = "\xE2\x80\xA8";
     const std::string ideographicSpace = "\xE3\x80\x80";
     const std::string zeroWidthSpace = "\xE2\x80\x8B";  // not white space
-    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \t" + nbsp + lineSeparator + "a b" + nextLine + "\r\n" + ideographicSpace),
-              "a b");
+    EXPECT_EQ(
+        trimmingWhitespaceAndNewlines(" \t" + nbsp + lineSeparator + "a b" + nextLine + "\r\n" + ideographicSpace),
+        "a b");
     EXPECT_EQ(trimmingWhitespaceAndNewlines(zeroWidthSpace + "a"), zeroWidthSpace + "a");
     EXPECT_EQ(trimmingWhitespaceAndNewlines(" \n\t "), "");
     EXPECT_EQ(trimmingWhitespace(nbsp + "\n a \n" + nbsp), "\n a \n");
@@ -130,13 +135,18 @@ TEST(UnicodeText, LineBreakSetAndSplitting) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(splitLines("a\r\nb\rc\nd"), (Lines{"a", "b", "c", "d"}));
     EXPECT_EQ(splitLines("a\n\nb\n"), (Lines{"a", "", "b", ""}));
-    EXPECT_EQ(splitLines("a\xE2\x80\xA8" "b\xC2\x85" "c"), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(splitLines("a\xE2\x80\xA8"
+                         "b\xC2\x85"
+                         "c"),
+              (Lines{"a", "b", "c"}));
     EXPECT_EQ(splitLines("\n\r"), (Lines{"", "", ""}));
     EXPECT_EQ(splitLines(""), (Lines{""}));
 }
 
 TEST(UnicodeText, FullCaseMapping) {
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+              "STRASSE");
     EXPECT_EQ(uppercased("\xEF\xAC\x81"), "FI");  // the ligature fi
     EXPECT_EQ(uppercased("istanbul", "tr"), "\xC4\xB0STANBUL");
     EXPECT_EQ(lowercased("\xC4\xB0", "tr"), "i");
@@ -153,11 +163,14 @@ TEST(UnicodeText, Utf8ValidationAndRepair) {
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"a\x80" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xC3", "\xEF\xBF\xBD"},                            // truncated
-        {"\xE2\x82", "\xEF\xBF\xBD"},                        // truncated, one maximal part
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"a\x80"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xC3", "\xEF\xBF\xBD"},                                                  // truncated
+        {"\xE2\x82", "\xEF\xBF\xBD"},                                              // truncated, one maximal part
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };

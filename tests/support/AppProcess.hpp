@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
-#include <vector>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kit/engine/Endpoint.hpp"
 #include "kit/engine/FinishedRun.hpp"

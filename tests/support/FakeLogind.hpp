@@ -5,15 +5,15 @@
 // read end sees the pipe hang up once every copy of the lock is closed, by the holder or by
 // its end.
 // Q_OBJECT: a suite that includes it lists this header among its sources, so moc sees it.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace quorvel::testing {

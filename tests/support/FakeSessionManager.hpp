@@ -27,8 +27,8 @@ public:
         IceSetIOErrorHandler([](IceConn) {});
         SmsSetErrorHandler([](SmsConn, Bool, int, unsigned long, int, int, SmPointer) {});
         char error[256] = {};
-        if (SmsInitialize("quorvel-tests", "1.0", &FakeSessionManager::newClient, this, &acceptAnyHost,
-                          sizeof error, error) == 0) {
+        if (SmsInitialize("quorvel-tests", "1.0", &FakeSessionManager::newClient, this, &acceptAnyHost, sizeof error,
+                          error) == 0) {
             return;
         }
         if (IceListenForConnections(&listenerCount_, &listeners_, sizeof error, error) == 0) return;
@@ -155,12 +155,9 @@ private:
         callbacks->interact_request = {[](SmsConn conn, SmPointer, int) { SmsInteract(conn); }, self};
         callbacks->interact_done = {[](SmsConn, SmPointer, Bool) {}, self};
         callbacks->save_yourself_request = {[](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}, self};
-        callbacks->save_yourself_phase2_request = {[](SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); },
-                                                   self};
-        callbacks->save_yourself_done = {[](SmsConn, SmPointer me, Bool) {
-                                             ++static_cast<FakeSessionManager*>(me)->savesDone_;
-                                         },
-                                         self};
+        callbacks->save_yourself_phase2_request = {[](SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); }, self};
+        callbacks->save_yourself_done = {
+            [](SmsConn, SmPointer me, Bool) { ++static_cast<FakeSessionManager*>(me)->savesDone_; }, self};
         callbacks->close_connection = {[](SmsConn conn, SmPointer me, int count, char** reasons) {
                                            SmFreeReasons(count, reasons);
                                            if (Client* client = static_cast<FakeSessionManager*>(me)->clientOf(conn)) {
@@ -188,7 +185,8 @@ private:
         if (id == nullptr) return 0;
         const Status replied = SmsRegisterClientReply(session, id);
         std::free(id);
-        if (Client* client = static_cast<FakeSessionManager*>(data)->clientOf(session)) client->registered = replied != 0;
+        if (Client* client = static_cast<FakeSessionManager*>(data)->clientOf(session))
+            client->registered = replied != 0;
         return replied;
     }
 

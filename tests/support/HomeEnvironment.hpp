@@ -23,7 +23,8 @@ inline std::map<std::string, std::optional<std::string>> homeEnvironment(const s
 
 /// The same with `more` changes of the caller's, which win over the home's.
 inline std::map<std::string, std::optional<std::string>> homeEnvironment(
-    const std::string& home, const std::string& runtime, const std::map<std::string, std::optional<std::string>>& more) {
+    const std::string& home, const std::string& runtime,
+    const std::map<std::string, std::optional<std::string>>& more) {
     auto changes = homeEnvironment(home, runtime);
     for (const auto& [name, value] : more) changes[name] = value;
     return changes;

@@ -29,8 +29,9 @@ inline void expectEveryRegistrationInstalled(const json::Json& settings, const s
         SCOPED_TRACE(spec.event);
         const json::Json& groups = events.at(spec.event);
         ASSERT_EQ(groups.size(), 1u);
-        EXPECT_EQ(groups[0].contains("matcher") ? std::optional(groups[0].at("matcher").get<std::string>()) : std::nullopt,
-                  spec.matcher);
+        EXPECT_EQ(
+            groups[0].contains("matcher") ? std::optional(groups[0].at("matcher").get<std::string>()) : std::nullopt,
+            spec.matcher);
         const json::Json& entry = groups[0].at("hooks").at(0);
         EXPECT_EQ(entry.at("type"), "command");
         EXPECT_EQ(entry.at("command"), helper);

@@ -77,7 +77,8 @@ public:
         auto deadline = start + wait;
         char buffer[4096];
         while (true) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd watch{fd_, POLLIN, 0};
             if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;

@@ -34,8 +34,8 @@ public:
 public slots:
     QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("persistence")}; }
 
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList&, const QVariantMap&, int) {
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap&, int) {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;

@@ -31,7 +31,9 @@ public:
 
     /// `name` with its leading NUL.
     OtherUserSocket(const std::string& name, Behaviour behaviour)
-        : child_([&name, behaviour](const OtherUserChild::Tell& tell, int heard) { squat(name, behaviour, tell, heard); }) {
+        : child_([&name, behaviour](const OtherUserChild::Tell& tell, int heard) {
+              squat(name, behaviour, tell, heard);
+          }) {
         if (name.empty() || name.size() > sizeof(sockaddr_un::sun_path)) return;
         child_.waitUntilReady(std::chrono::milliseconds(-1));
     }

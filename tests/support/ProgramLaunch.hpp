@@ -34,10 +34,10 @@ namespace quorvel::testing {
 struct ProgramEnd {
     bool started = false;
     bool exitedNormally = false;
-    int exitStatus = -1;  ///< -1 when a signal ended it, or the deadline came first
+    int exitStatus = -1;    ///< -1 when a signal ended it, or the deadline came first
     bool timedOut = false;  ///< the deadline came first, and the program was killed
-    std::string output;  ///< what `captureOutput` kept: standard output and error together
-    double seconds = 0;  ///< from start to end, wall clock
+    std::string output;     ///< what `captureOutput` kept: standard output and error together
+    double seconds = 0;     ///< from start to end, wall clock
 
     bool succeeded() const { return started && exitedNormally && exitStatus == 0; }
 };
@@ -277,7 +277,8 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (input_ == Input::file) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile_.c_str(), O_RDONLY, 0);
+        if (input_ == Input::file)
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile_.c_str(), O_RDONLY, 0);
         if (input_ == Input::pipe) posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
         if (outputPipe_) posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
         if (!outputFile.empty()) {

@@ -2,8 +2,8 @@
 // The one Qt application object of a test run, made before the first test and destroyed
 // after the last, for suites whose code under test needs one (timers, queued calls, widgets).
 // A widgets application runs on the offscreen platform unless the run chose another.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>

@@ -10,9 +10,7 @@
 namespace quorvel::testing {
 
 /// What the agent's script does when asked its version.
-inline std::string agentAnswering(const std::string& version) {
-    return "echo '" + version + " (Claude Code)'";
-}
+inline std::string agentAnswering(const std::string& version) { return "echo '" + version + " (Claude Code)'"; }
 
 /// Writes an executable script `path` running `body` for "--version" (and ending 1 for
 /// anything else), making its folder; gives `path`.

@@ -141,7 +141,8 @@ private:
             const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
             for (int code = 0; code < count && found == 0; ++code) {
                 // The unshifted symbol of each key.
-                if (syms[code * mapping->keysyms_per_keycode] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + code);
+                if (syms[code * mapping->keysyms_per_keycode] == keysym)
+                    found = static_cast<xcb_keycode_t>(setup->min_keycode + code);
             }
         }
         std::free(mapping);
@@ -169,8 +170,8 @@ private:
             std::free(attributes);
             if (!viewable) continue;
             xcb_get_property_reply_t* name = xcb_get_property_reply(
-                connection_, xcb_get_property(connection_, 0, child, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
-                nullptr);
+                connection_,
+                xcb_get_property(connection_, 0, child, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
             if (name != nullptr && xcb_get_property_value_length(name) > 0) {
                 titles.emplace_back(std::string(static_cast<const char*>(xcb_get_property_value(name)),
                                                 static_cast<std::size_t>(xcb_get_property_value_length(name))),

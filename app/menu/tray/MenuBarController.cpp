@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-
 namespace quorvel {
 
 MenuBarController::MenuBarController(MenuSource& source, WindowNavigator& navigator, MenuBarExtra& extra,
@@ -25,7 +24,8 @@ MenuBarMenu::Snapshot MenuBarController::snapshot(Instant now) const {
 void MenuBarController::scheduleRefresh() {
     if (refreshScheduled_) return;
     refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void MenuBarController::refresh() {

@@ -24,7 +24,8 @@ public:
     /// All four must outlive the controller; `clock` is the app's, for the times in the
     /// session lines. Fills the menu at once.
     MenuBarController(MenuSource& source, WindowNavigator& navigator, MenuBarExtra& extra,
-                      DesignSheetScene& designSheet, std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+                      DesignSheetScene& designSheet,
+                      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
     /// What the menu shows at `now`, the windows' switches included.
     MenuBarMenu::Snapshot snapshot(Instant now) const;

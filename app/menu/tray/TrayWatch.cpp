@@ -5,11 +5,15 @@
 namespace quorvel {
 
 TrayWatch::TrayWatch(WindowNavigator& navigator, std::function<bool()> trayAvailable, QObject* parent)
-    : QObject(parent), navigator_(navigator), trayAvailable_(std::move(trayAvailable)), logger_(Quorvel::macBundleID, "App") {
+    : QObject(parent),
+      navigator_(navigator),
+      trayAvailable_(std::move(trayAvailable)),
+      logger_(Quorvel::macBundleID, "App") {
     poll_.setInterval(pollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, &TrayWatch::check);
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             check();
             poll_.start();
         },

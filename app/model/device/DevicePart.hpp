@@ -28,8 +28,8 @@ public:
     static constexpr int alarmTestStepCount = 8;
 
     /// Loads the controls stored in `defaults` (the standard ones when none decode).
-    DevicePart(KeyValueStore& defaults, SoundPlayer& sounds, TerminalFinder& terminalFinder,
-               DeviceSessions sessions, QObject* parent = nullptr);
+    DevicePart(KeyValueStore& defaults, SoundPlayer& sounds, TerminalFinder& terminalFinder, DeviceSessions sessions,
+               QObject* parent = nullptr);
 
     const DeviceControls& controls() const { return controls_; }
     /// Stores the controls and saves them on every assignment.

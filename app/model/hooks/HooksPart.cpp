@@ -30,7 +30,8 @@ void HooksPart::installHelper() {
 }
 
 void HooksPart::refreshHookStatus() {
-    assignTracked(*this, hookStatus_, statusCache_.status(HookInstaller(services_.paths)), &HooksPart::hookStatusChanged);
+    assignTracked(*this, hookStatus_, statusCache_.status(HookInstaller(services_.paths)),
+                  &HooksPart::hookStatusChanged);
 }
 
 void HooksPart::requestBannerPermission() {
@@ -48,25 +49,26 @@ void HooksPart::installHooks() { setHooks(false); }
 void HooksPart::installHooksRecording() { setHooks(true); }
 
 void HooksPart::followAgentVersion() {
-    hops_.inBackground(services_.processQueue, [this, probe = AgentVersionProbe(services_.paths.home),
-                                                asked = hookChanges_]() -> std::function<void()> {
-        auto answer = probe.ask();
-        return [this, asked, answer = std::move(answer)] {
-            logger_.info(AgentVersionProbe::describe(answer));
-            // Without a version the entries can't be judged either way: a slow agent mustn't
-            // lose events it knows, nor an unknown one gain any.
-            if (answer.kind == AgentVersionProbe::Answer::Kind::noVersion) return;
-            agentVersion_ = answer.version;
-            if (asked != hookChanges_) return;
-            const HookInstaller installer(services_.paths);
-            const HookInstaller::Status status = installer.status();
-            if (status.kind != HookInstaller::Status::Kind::installed) return;
-            if (auto installed = installer.installHooks(status.recording, agentVersion_); !installed) {
-                logger_.error("Couldn't fit the hooks to the agent: " + installed.error().message());
-            }
-            refreshHookStatus();
-        };
-    });
+    hops_.inBackground(
+        services_.processQueue,
+        [this, probe = AgentVersionProbe(services_.paths.home), asked = hookChanges_]() -> std::function<void()> {
+            auto answer = probe.ask();
+            return [this, asked, answer = std::move(answer)] {
+                logger_.info(AgentVersionProbe::describe(answer));
+                // Without a version the entries can't be judged either way: a slow agent mustn't
+                // lose events it knows, nor an unknown one gain any.
+                if (answer.kind == AgentVersionProbe::Answer::Kind::noVersion) return;
+                agentVersion_ = answer.version;
+                if (asked != hookChanges_) return;
+                const HookInstaller installer(services_.paths);
+                const HookInstaller::Status status = installer.status();
+                if (status.kind != HookInstaller::Status::Kind::installed) return;
+                if (auto installed = installer.installHooks(status.recording, agentVersion_); !installed) {
+                    logger_.error("Couldn't fit the hooks to the agent: " + installed.error().message());
+                }
+                refreshHookStatus();
+            };
+        });
 }
 
 void HooksPart::setHooks(bool recording) {

@@ -21,9 +21,9 @@
 #include "app/install/HookInstaller.hpp"
 #include "app/install/HookStatusCache.hpp"
 #include "app/model/ModelHops.hpp"
-#include "platform/threads/WorkQueue.hpp"
 #include "kit/engine/QuorvelPaths.hpp"
 #include "platform/logging/Logger.hpp"
+#include "platform/threads/WorkQueue.hpp"
 
 namespace quorvel {
 

@@ -35,10 +35,8 @@ Expected<std::string, files::FileError> readKeyFile(const std::string& path) {
     auto read = files::readOwnFile(path, keyFileLimit, files::FinalLink::follow);
     if (read) return std::move(read->bytes);
     switch (read.error().code) {
-        case EINVAL:
-            return unexpected(files::FileError{EINVAL, path, "Not a key file (not a regular file): " + path});
-        case EFBIG:
-            return unexpected(files::FileError{EFBIG, path, "Too large for a key file (over 64 KiB): " + path});
+        case EINVAL: return unexpected(files::FileError{EINVAL, path, "Not a key file (not a regular file): " + path});
+        case EFBIG: return unexpected(files::FileError{EFBIG, path, "Too large for a key file (over 64 KiB): " + path});
         default: return unexpected(read.error());
     }
 }
@@ -107,27 +105,31 @@ void PhonePart::setRelay(const std::string& url, const std::string& key) {
 }
 
 void PhonePart::removeRelay() {
-    inKeyring([this, keychain = services_.keychain]() -> std::function<void()> {
-        auto removed = RelayKeyStore::remove(*keychain);
-        return [this, removed] {
-            if (!removed) {
-                setRelayReport("Couldn't remove the relay key: " + removed.error().description());
-                return;
-            }
-            setRelayURL(std::nullopt);
-            setRelayReport({});
-        };
-    }, KeyringCall::change);
+    inKeyring(
+        [this, keychain = services_.keychain]() -> std::function<void()> {
+            auto removed = RelayKeyStore::remove(*keychain);
+            return [this, removed] {
+                if (!removed) {
+                    setRelayReport("Couldn't remove the relay key: " + removed.error().description());
+                    return;
+                }
+                setRelayURL(std::nullopt);
+                setRelayReport({});
+            };
+        },
+        KeyringCall::change);
 }
 
 void PhonePart::removeAPNsKey() {
-    inKeyring([this, keychain = services_.keychain]() -> std::function<void()> {
-        auto removed = APNsKeyStore::remove(*keychain);
-        return [this, removed] {
-            if (!removed) hops_.showError(removed.error().description());
-            refreshKeys();
-        };
-    }, KeyringCall::change);
+    inKeyring(
+        [this, keychain = services_.keychain]() -> std::function<void()> {
+            auto removed = APNsKeyStore::remove(*keychain);
+            return [this, removed] {
+                if (!removed) hops_.showError(removed.error().description());
+                refreshKeys();
+            };
+        },
+        KeyringCall::change);
 }
 
 }  // namespace quorvel

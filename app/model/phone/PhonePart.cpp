@@ -20,7 +20,8 @@ namespace {
 constexpr std::chrono::milliseconds cancelledCallsGrace{100};
 
 std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point waitEnds) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(waitEnds - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(waitEnds - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(0));
 }
 
@@ -179,11 +180,11 @@ void PhonePart::inKeyring(std::function<std::function<void()>()> work, KeyringCa
     }
     ++*keyringChangesUnderWay_;
     hops_.inBackground(*services_.keychainQueue,
-                 [underWay = keyringChangesUnderWay_, work = std::move(work)]() -> std::function<void()> {
-                     std::function<void()> then = work();
-                     --*underWay;
-                     return then;
-                 });
+                       [underWay = keyringChangesUnderWay_, work = std::move(work)]() -> std::function<void()> {
+                           std::function<void()> then = work();
+                           --*underWay;
+                           return then;
+                       });
 }
 
 void PhonePart::saveInKeyring(std::string what, std::function<std::function<void()>()> work) {
@@ -193,18 +194,20 @@ void PhonePart::saveInKeyring(std::string what, std::function<std::function<void
         emit savingToKeyringChanged();
         emit changed();
     }
-    inKeyring([this, answered, work = std::move(work)]() -> std::function<void()> {
-        std::function<void()> then = work();
-        answered->store(true);
-        return [this, answered, then = std::move(then)] {
-            std::erase_if(keyringSaves_, [&](const KeyringSave& save) { return save.answered == answered; });
-            if (keyringSaves_.empty()) {
-                emit savingToKeyringChanged();
-                emit changed();
-            }
-            if (then) then();
-        };
-    }, KeyringCall::change);
+    inKeyring(
+        [this, answered, work = std::move(work)]() -> std::function<void()> {
+            std::function<void()> then = work();
+            answered->store(true);
+            return [this, answered, then = std::move(then)] {
+                std::erase_if(keyringSaves_, [&](const KeyringSave& save) { return save.answered == answered; });
+                if (keyringSaves_.empty()) {
+                    emit savingToKeyringChanged();
+                    emit changed();
+                }
+                if (then) then();
+            };
+        },
+        KeyringCall::change);
 }
 
 }  // namespace quorvel

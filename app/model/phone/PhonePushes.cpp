@@ -11,7 +11,8 @@ namespace quorvel {
 bool PhonePart::isAway() {
     // The idle time is only asked for when the locked screen doesn't already say so.
     if (services_.presence->screenLocked()) return true;
-    return services_.idleTime->secondsSinceLastInput() >= static_cast<double>(neighbours_.settings().awayMinutes) * 60.0;
+    return services_.idleTime->secondsSinceLastInput() >=
+           static_cast<double>(neighbours_.settings().awayMinutes) * 60.0;
 }
 
 Router::Context PhonePart::makeRouterContext(Instant now) {
@@ -44,27 +45,28 @@ void PhonePart::routePush(const Alert& alert) {
 void PhonePart::deliver(const OutgoingPush& push) { deliver(push, false); }
 
 void PhonePart::deliver(const OutgoingPush& push, bool routed) {
-    hops_.inBackground(*services_.deliveryQueue, [this, apns = services_.apns, push, routed]() -> std::function<void()> {
-        auto delivered = apns->push(push);
-        return [this, push, routed, delivered] {
-            const std::string clock = PushReport::clockText(services_.clock->now(), services_.calendar());
-            if (delivered) {
-                pushFailures_.succeeded();
-                setLastPushReport(PushReport::sent(push.kind, !push.sound.has_value(), clock));
-                return;
-            }
-            const std::string& description = delivered.error().description;
-            pushFailures_.failed("Push failed: " + description, services_.clock->now());
-            setLastPushReport(PushReport::failed(description));
-            // The router counted this push as sent; unless a later one has taken its place,
-            // forget it, so the next alert of this kind is not held back as a duplicate of a
-            // push that never arrived.
-            if (routed) {
-                const auto last = router_.lastSent.find(push.sessionID);
-                if (last != router_.lastSent.end() && last->second == push.kind) router_.lastSent.erase(last);
-            }
-        };
-    });
+    hops_.inBackground(
+        *services_.deliveryQueue, [this, apns = services_.apns, push, routed]() -> std::function<void()> {
+            auto delivered = apns->push(push);
+            return [this, push, routed, delivered] {
+                const std::string clock = PushReport::clockText(services_.clock->now(), services_.calendar());
+                if (delivered) {
+                    pushFailures_.succeeded();
+                    setLastPushReport(PushReport::sent(push.kind, !push.sound.has_value(), clock));
+                    return;
+                }
+                const std::string& description = delivered.error().description;
+                pushFailures_.failed("Push failed: " + description, services_.clock->now());
+                setLastPushReport(PushReport::failed(description));
+                // The router counted this push as sent; unless a later one has taken its place,
+                // forget it, so the next alert of this kind is not held back as a duplicate of a
+                // push that never arrived.
+                if (routed) {
+                    const auto last = router_.lastSent.find(push.sessionID);
+                    if (last != router_.lastSent.end() && last->second == push.kind) router_.lastSent.erase(last);
+                }
+            };
+        });
 }
 
 void PhonePart::sendTestPush(const std::string& title, const std::string& body) {

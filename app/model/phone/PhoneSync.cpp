@@ -16,7 +16,7 @@ void PhonePart::syncPhone() {
 }
 
 void PhonePart::finishPhoneSync(const Expected<std::vector<PhoneDevice>, TokenSync::Failure>& phones,
-                               std::size_t pendingRequests) {
+                                std::size_t pendingRequests) {
     if (!phones) {
         // Without an account this fails on every sync: said once, and again hourly. Without
         // iCloud at all the start has said so already.
@@ -88,12 +88,12 @@ void PhonePart::answerTestRequests(const std::vector<TokenSync::TestRequest>& re
         sendTestPush(std::string(CopyBook::testPushTitle), std::string(CopyBook::testPushBody));
         // The exchange takes its calls one at a time, so the records go in the order asked.
         hops_.inBackground(*services_.phoneQueue,
-                     [sync = services_.tokenSync, request, logger = logger_]() -> std::function<void()> {
-                         if (auto deleted = sync->deleteTestRequest(request); !deleted) {
-                             logger.error("Clearing a test request failed: " + deleted.error().description);
-                         }
-                         return {};
-                     });
+                           [sync = services_.tokenSync, request, logger = logger_]() -> std::function<void()> {
+                               if (auto deleted = sync->deleteTestRequest(request); !deleted) {
+                                   logger.error("Clearing a test request failed: " + deleted.error().description);
+                               }
+                               return {};
+                           });
     }
 }
 

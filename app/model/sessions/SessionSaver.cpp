@@ -17,7 +17,8 @@ SessionSaver::SessionSaver(std::string folder, const StateMachine& machine, cons
 
 void SessionSaver::saveSoon() {
     if (timer_.isActive()) return;
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - savedAt_);
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - savedAt_);
     const auto wait = std::max<std::chrono::milliseconds::rep>(intervalMilliseconds - since.count(), 0);
     timer_.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait, intervalMilliseconds)));
 }

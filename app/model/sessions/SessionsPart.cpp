@@ -22,13 +22,13 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
       machine_(std::move(machineSettings)),
       finishedStore_(services_.paths.appSupport()),
       spoolWatch_(services_.paths.spool()),
-      sessionSaver_(services_.paths.appSupport(), machine_, handledEventIDs_,
-                    [clock = services_.clock] { return clock->now(); },
-                    SessionSaver::Hooks{[this] {
-                                            if (!finishedSaved_) saveFinished();
-                                            return finishedSaved_;
-                                        },
-                                        [this] { checkpointed(); }}) {
+      sessionSaver_(
+          services_.paths.appSupport(), machine_, handledEventIDs_, [clock = services_.clock] { return clock->now(); },
+          SessionSaver::Hooks{[this] {
+                                  if (!finishedSaved_) saveFinished();
+                                  return finishedSaved_;
+                              },
+                              [this] { checkpointed(); }}) {
     ticker_.setSingleShot(true);
     ticker_.setInterval(tickIntervalMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, [this] {

@@ -234,7 +234,7 @@ private:
     /// Spooled events read but not handled yet, oldest first.
     std::deque<SpooledEvent> spoolBacklog_;
     std::deque<LiveEvent> liveWaiting_;  // behind older spooled ones, in arrival order
-    WaitingStamps liveWaitingStamps_;  // the stamps of `liveWaiting_`
+    WaitingStamps liveWaitingStamps_;    // the stamps of `liveWaiting_`
     SpoolWatch spoolWatch_;
     /// Starts a drain when a file lands in the spool; made by the first drain.
     std::unique_ptr<QSocketNotifier> spoolNotifier_;

@@ -148,8 +148,8 @@ void SessionsPart::postBannerLater(const Alert& alert) {
     hops_.later([this, alert] {
         // A question answered before its banner went out would be taken back at once.
         const auto session = machine_.sessions.find(alert.sessionID);
-        const bool waits = session != machine_.sessions.end() &&
-                           session->second.state.kind() == SessionState::Kind::needsYou;
+        const bool waits =
+            session != machine_.sessions.end() && session->second.state.kind() == SessionState::Kind::needsYou;
         if (waits) services_.notifier.post(alert);
     });
 }

@@ -75,9 +75,9 @@ bool SessionsPart::acceptedEarlierThan(const HookEvent& event) const {
 }
 
 void SessionsPart::handleIntake() {
-    const auto sliceEnd = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(spoolSliceSeconds));
+    const auto sliceEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(spoolSliceSeconds));
     // The spooled event next in turn waits for an accepted event the server still holds: the
     // server hands that over and the intake goes on from there.
     bool heldForServer = false;
@@ -86,8 +86,7 @@ void SessionsPart::handleIntake() {
         // an earlier event has spooled it by now.
         if (!liveWaiting_.empty()) refillSpoolBacklog();
         if (spoolBacklog_.empty() && liveWaiting_.empty()) break;
-        const bool spooledNext =
-            !spoolBacklog_.empty() && !acceptedEarlierThan(spoolBacklog_.front().event);
+        const bool spooledNext = !spoolBacklog_.empty() && !acceptedEarlierThan(spoolBacklog_.front().event);
         if (spooledNext) {
             SpooledEvent spooled = std::move(spoolBacklog_.front());
             spoolBacklog_.pop_front();

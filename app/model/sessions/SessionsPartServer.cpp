@@ -1,7 +1,7 @@
 // The event server's start: the endpoint file with its token and port, and why the server
 // couldn't start, for the windows to show.
-#include <QMetaObject>
 #include <sys/stat.h>
+#include <QMetaObject>
 
 #include "app/model/sessions/SessionsPart.hpp"
 #include "app/stores/PrivateFolders.hpp"
@@ -22,8 +22,8 @@ void setAsideUnlessRegularFile(const std::string& path, const Logger& logger) {
     if (auto aside = files::moveDamagedFileAside(path)) {
         logger.notice("The endpoint file " + path + " was not a regular file; moved it aside to " + *aside);
     } else {
-        logger.error("The endpoint file " + path + " is not a regular file and couldn't be moved aside: " +
-                     aside.error().message);
+        logger.error("The endpoint file " + path +
+                     " is not a regular file and couldn't be moved aside: " + aside.error().message);
     }
 }
 

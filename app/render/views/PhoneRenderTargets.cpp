@@ -59,24 +59,22 @@ std::optional<RenderScene> finished(Instant now) {
     const std::vector<FinishedRun> runs = DeviceSamples::finishedRuns(now);
     const PageTitle title{"FINISHED", 12, std::nullopt};
     const FinishedGroupedListView list(runs, now);
-    return RenderScene{screenSize, [title, list](QPainter& painter) {
-                           paintBackdrop(painter);
-                           const double width = screenSize.width() - 2 * pageMargin;
-                           title.paint(painter, QPointF(pageMargin, pageTopPadding), width);
+    return RenderScene{
+        screenSize, [title, list](QPainter& painter) {
+            paintBackdrop(painter);
+            const double width = screenSize.width() - 2 * pageMargin;
+            title.paint(painter, QPointF(pageMargin, pageTopPadding), width);
 
-                           const QString clear = QStringLiteral("CLEAR");
-                           const QSizeF key = SmallKeyStyle::size(clear);
-                           SmallKeyStyle{SmallKeyStyle::Style::panel}.paint(
-                               painter,
-                               QRectF(QPointF(pageMargin + width - key.width(), pageTopPadding + clearKeyTopPadding),
-                                      key),
-                               clear, false);
+            const QString clear = QStringLiteral("CLEAR");
+            const QSizeF key = SmallKeyStyle::size(clear);
+            SmallKeyStyle{SmallKeyStyle::Style::panel}.paint(
+                painter, QRectF(QPointF(pageMargin + width - key.width(), pageTopPadding + clearKeyTopPadding), key),
+                clear, false);
 
-                           const double top =
-                               pageTopPadding + std::max(title.size().height(), clearKeyTopPadding + key.height());
-                           const double listTop = top + pageSpacing;
-                           list.paint(painter, QRectF(pageMargin, listTop, width, list.height(width)));
-                       }};
+            const double top = pageTopPadding + std::max(title.size().height(), clearKeyTopPadding + key.height());
+            const double listTop = top + pageSpacing;
+            list.paint(painter, QRectF(pageMargin, listTop, width, list.height(width)));
+        }};
 }
 
 std::optional<RenderScene> lock(std::string_view name, Instant now) {

@@ -124,12 +124,13 @@ std::optional<QByteArray> encodePng(const QImage& image) {
     // few bytes per band.
     const qsizetype rawBytes = (static_cast<qsizetype>(width) * (opaque ? 3 : 4) + 1) * height;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto bandCount = static_cast<int>(std::clamp<qsizetype>(
-        std::min<qsizetype>(rawBytes / bytesPerBand, std::min(cores, maximumBands)), 1, height));
+    const auto bandCount = static_cast<int>(
+        std::clamp<qsizetype>(std::min<qsizetype>(rawBytes / bytesPerBand, std::min(cores, maximumBands)), 1, height));
     std::vector<Band> bands(static_cast<std::size_t>(bandCount));
     for (int i = 0; i < bandCount; ++i) {
         bands[static_cast<std::size_t>(i)].firstRow = static_cast<int>(static_cast<qsizetype>(height) * i / bandCount);
-        bands[static_cast<std::size_t>(i)].endRow = static_cast<int>(static_cast<qsizetype>(height) * (i + 1) / bandCount);
+        bands[static_cast<std::size_t>(i)].endRow =
+            static_cast<int>(static_cast<qsizetype>(height) * (i + 1) / bandCount);
         bands[static_cast<std::size_t>(i)].last = i + 1 == bandCount;
     }
     std::vector<std::thread> helpers;
@@ -154,7 +155,8 @@ std::optional<QByteArray> encodePng(const QImage& image) {
     stream.append('\x5E');
     uLong adler = 1;
     for (const Band& band : bands) {
-        stream.append(reinterpret_cast<const char*>(band.deflated.data()), static_cast<qsizetype>(band.deflated.size()));
+        stream.append(reinterpret_cast<const char*>(band.deflated.data()),
+                      static_cast<qsizetype>(band.deflated.size()));
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawLength));
     }
     appendBigEndian(stream, static_cast<std::uint32_t>(adler));

@@ -1,12 +1,12 @@
 #include "app/render/views/RenderMode.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QColorSpace>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QThreadPool>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/render/views/PngEncoding.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
@@ -58,8 +58,8 @@ bool writePng(const QImage& image, const std::string& path) {
     if (!bytes) return false;
     // The path's own bytes, whatever they are: a name that isn't UTF-8 has no QString that
     // gives it back.
-    return files::writeFileAtomically(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
-                                      0644)
+    return files::writeFileAtomically(
+               path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), 0644)
         .hasValue();
 }
 

@@ -10,7 +10,8 @@ constexpr double mascotScale = 6;
 DeviceContent::DeviceContent(DevicePresenter& presenter, ReduceMotion& reduceMotion, const Clock& clock)
     : presenter_(presenter), clock_(clock), motion_(mascotScale, reduceMotion, clock) {
     motion_.show(presenter_.display());
-    QObject::connect(&motion_, &LiveMotionClock::changed, [this] { requestUpdates(composition_.motionChanges(view())); });
+    QObject::connect(&motion_, &LiveMotionClock::changed,
+                     [this] { requestUpdates(composition_.motionChanges(view())); });
     tabFrames_.setInterval(16);
     QObject::connect(&tabFrames_, &QTimer::timeout, [this] {
         requestUpdate(DeviceComposition::areas().tabBlock);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace quorvel {
 
 LiveDisplay::LiveDisplay(DeviceSource& source, std::shared_ptr<const Clock> clock, std::unique_ptr<OneShotTimer> pacing,

@@ -16,7 +16,7 @@ class LiveDisplayPresenter : public QObject {
 
 public:
     LiveDisplayPresenter(DeviceSource& source, WindowNavigator& navigator, std::shared_ptr<const Clock> clock,
-                  QObject* parent = nullptr);
+                         QObject* parent = nullptr);
 
     const DeviceDisplay& display() const { return live_.display(); }
     LiveDisplay& live() { return live_; }

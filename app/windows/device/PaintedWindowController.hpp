@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <memory>
 
-#include "app/windows/hosting/WindowLinks.hpp"
 #include "app/windows/device/DeviceContent.hpp"
 #include "app/windows/device/DevicePresenter.hpp"
 #include "app/windows/device/DeviceSource.hpp"
@@ -20,6 +19,7 @@
 #include "app/windows/hosting/PaintedWindowLook.hpp"
 #include "app/windows/hosting/WindowHost.hpp"
 #include "app/windows/hosting/WindowKeys.hpp"
+#include "app/windows/hosting/WindowLinks.hpp"
 #include "app/windows/hosting/WindowNavigator.hpp"
 #include "platform/desktop/ReduceMotion.hpp"
 #include "platform/stores/KeyValueStore.hpp"
@@ -46,7 +46,8 @@ public:
           reduceMotion_(reduceMotion),
           clock_(std::move(clock)),
           links_(std::move(links)),
-          host_(look, [this] { return makeWindow(); }, defaults) {}
+          host_(
+              look, [this] { return makeWindow(); }, defaults) {}
 
     void show() override { host_.show(); }
     void hide() override { host_.hide(); }

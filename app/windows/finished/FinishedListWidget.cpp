@@ -1,9 +1,9 @@
 #include "app/windows/finished/FinishedListWidget.hpp"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QFontMetricsF>
 #include <cmath>
 
 #include "app/windows/hosting/PaintedAccessible.hpp"

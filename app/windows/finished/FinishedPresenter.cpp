@@ -31,9 +31,7 @@ void FinishedPresenter::toggleLog(std::size_t index) {
     emit changed();
 }
 
-void FinishedPresenter::clear() {
-    source_.clearFinished();
-}
+void FinishedPresenter::clear() { source_.clearFinished(); }
 
 std::optional<std::size_t> FinishedPresenter::follow(const std::vector<FinishedRun>& before, std::size_t open,
                                                      const std::vector<FinishedRun>& after) {

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,7 +112,8 @@ void HostedWindow::makeWindow() {
         window_->setFixedWidth(ideal.width());
         window_->setMinimumHeight(content_->minimumHeight());
         window_->setMaximumHeight(content_->maximumHeight());
-        window_->resize(ideal.width(), std::clamp(ideal.height(), content_->minimumHeight(), content_->maximumHeight()));
+        window_->resize(ideal.width(),
+                        std::clamp(ideal.height(), content_->minimumHeight(), content_->maximumHeight()));
         layout->addWidget(root.release());
     }
     WindowKeys::install(*window_, menuCommand_, [this] { window_->close(); });

@@ -4,7 +4,6 @@
 #include <QAccessibleValueInterface>
 #include <QWidget>
 
-
 namespace quorvel {
 namespace {
 
@@ -117,7 +116,8 @@ QAccessibleInterface* PaintedAccessible::child(int index) const {
     if (index < 0) return nullptr;
     if (index >= painted) return QAccessibleWidget::child(index - painted);
     while (children_.size() <= static_cast<std::size_t>(index)) {
-        auto* made = new PaintedControlAccessible(const_cast<PaintedAccessible&>(*this), static_cast<int>(children_.size()));
+        auto* made =
+            new PaintedControlAccessible(const_cast<PaintedAccessible&>(*this), static_cast<int>(children_.size()));
         children_.push_back(QAccessible::registerAccessibleInterface(made));
     }
     return QAccessible::accessibleInterface(children_[static_cast<std::size_t>(index)]);

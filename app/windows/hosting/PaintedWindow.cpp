@@ -4,13 +4,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QPaintEvent>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -72,7 +72,9 @@ PaintedWindow::PaintedWindow(Kind kind, std::unique_ptr<PaintedContent> content,
 
 QSize PaintedWindow::scaledSize(QSize size, double scale) {
     // A hair under a whole pixel counts as whole, so a scale made to fit a height gives it.
-    const auto scaled = [scale](int length) { return std::max(1, static_cast<int>(std::floor(length * scale + 1e-6))); };
+    const auto scaled = [scale](int length) {
+        return std::max(1, static_cast<int>(std::floor(length * scale + 1e-6)));
+    };
     return {scaled(size.width()), scaled(size.height())};
 }
 
@@ -154,10 +156,10 @@ void PaintedWindow::paintScaled(QPainter& painter, const QRegion& region) {
     QRegion covered;
     for (const QRect& area : contentAreas) covered += windowArea(area);
     if (contentAreas.empty() || contentAreas.size() > 4 || !region.subtracted(covered).isEmpty()) {
-        contentAreas = {QRectF(QPointF(region.boundingRect().topLeft()) / scale_,
-                               QSizeF(region.boundingRect().size()) / scale_)
-                            .toAlignedRect()
-                            .adjusted(-2, -2, 2, 2)};
+        contentAreas = {
+            QRectF(QPointF(region.boundingRect().topLeft()) / scale_, QSizeF(region.boundingRect().size()) / scale_)
+                .toAlignedRect()
+                .adjusted(-2, -2, 2, 2)};
     }
     {
         QPainter offscreen(&contentImage_);

@@ -14,7 +14,9 @@ using ScreenFrames::visibleFrames;
 
 namespace {
 
-QPoint pixelPoint(QPointF point) { return {static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y()))}; }
+QPoint pixelPoint(QPointF point) {
+    return {static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y()))};
+}
 
 }  // namespace
 
@@ -27,7 +29,9 @@ PaintedWindowHost::~PaintedWindowHost() {
     autosave_.reset();
 }
 
-bool PaintedWindowHost::canPlaceWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool PaintedWindowHost::canPlaceWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 std::optional<QPointF> PaintedWindowHost::firstSpot() const {
     const std::optional<QRectF> screen = mainVisibleFrame();

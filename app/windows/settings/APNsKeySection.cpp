@@ -45,9 +45,8 @@ APNsKeySection::APNsKeySection(SettingsPresenter& presenter, const QString& team
     faces->addWidget(form_);
     faces->addWidget(summary_);
 
-    connect(import_, &QAbstractButton::clicked, this, [this] {
-        presenter_.importAPNsKey(keyID_->text().toStdString(), teamID_->text().toStdString());
-    });
+    connect(import_, &QAbstractButton::clicked, this,
+            [this] { presenter_.importAPNsKey(keyID_->text().toStdString(), teamID_->text().toStdString()); });
     connect(remove_, &QAbstractButton::clicked, this, [this] { presenter_.removeAPNsKey(); });
     refresh(presenter_.snapshot());
 }

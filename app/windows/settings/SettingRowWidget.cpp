@@ -12,8 +12,7 @@ constexpr int columnWidth = 480;
 
 }  // namespace
 
-SettingRowWidget::SettingRowWidget(std::string name, std::optional<std::string> note, QWidget* control,
-                                   QWidget* parent)
+SettingRowWidget::SettingRowWidget(std::string name, std::optional<std::string> note, QWidget* control, QWidget* parent)
     : QWidget(parent), row_{std::move(name), std::move(note)}, control_(control) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

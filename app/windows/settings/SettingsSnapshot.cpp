@@ -15,18 +15,16 @@ std::int64_t SettingsSnapshot::percentOf(double volume) {
 
 std::string SettingsSnapshot::hookStatusLine() const {
     switch (hookStatus.kind) {
-        case HookInstaller::Status::Kind::installed:
-            return hookStatus.recording ? "Hooks: on, recording" : "Hooks: on";
-        case HookInstaller::Status::Kind::problem:
-            return "Hooks: problem with settings file";
-        case HookInstaller::Status::Kind::notInstalled:
-            break;
+        case HookInstaller::Status::Kind::installed: return hookStatus.recording ? "Hooks: on, recording" : "Hooks: on";
+        case HookInstaller::Status::Kind::problem: return "Hooks: problem with settings file";
+        case HookInstaller::Status::Kind::notInstalled: break;
     }
     return "Hooks: off";
 }
 
 std::string SettingsSnapshot::bannerLine() const {
-    return bannersAllowed == std::optional<bool>(false) ? "Banners are off in the desktop's notification settings" : "Banners on";
+    return bannersAllowed == std::optional<bool>(false) ? "Banners are off in the desktop's notification settings"
+                                                        : "Banners on";
 }
 
 std::string SettingsSnapshot::awayNote() const {

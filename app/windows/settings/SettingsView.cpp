@@ -167,9 +167,8 @@ QWidget* SettingsView::buildColumn() {
         line->setSpacing(12);
         const MascotView mascot{PixelArt::Face::happy, 3, false, 0, false};
         const QSize mascotSize = mascot.size().toSize();
-        line->addWidget(new PaintedWidget(mascotSize, [mascot](QPainter& painter, const QRectF& frame) {
-            mascot.paint(painter, frame.topLeft());
-        }));
+        line->addWidget(new PaintedWidget(
+            mascotSize, [mascot](QPainter& painter, const QRectF& frame) { mascot.paint(painter, frame.topLeft()); }));
         const PageTitle title{"SETTINGS", std::nullopt, std::nullopt};
         auto* titleView = new PaintedWidget(
             QSize(static_cast<int>(std::ceil(title.rowWidth())) + 4, static_cast<int>(PageTitle::rowHeight)),
@@ -257,9 +256,9 @@ QWidget* SettingsView::buildColumn() {
         addRow(section, "Mute", "The device still updates.",
                muted_ = addToggle("muted", [this](bool on) { presenter_.setMuted(on); }));
         for (Sound sound : allSounds) {
-            section->add(new KeyRowWidget(RowWithKey{std::string(title(sound)), std::string(summary(sound)), "PLAY",
-                                                     SmallKeyStyle::Style::panel,
-                                                     [this, sound] { presenter_.play(sound); }}));
+            section->add(
+                new KeyRowWidget(RowWithKey{std::string(title(sound)), std::string(summary(sound)), "PLAY",
+                                            SmallKeyStyle::Style::panel, [this, sound] { presenter_.play(sound); }}));
         }
         stack->addWidget(section);
     }
@@ -316,11 +315,11 @@ QWidget* SettingsView::buildColumn() {
     {
         const DymoLabel plate{Quorvel::modelLabel(), DymoLabel::Tape::ink, 10, 0.0};
         const QSizeF size = plate.layoutSize();
-        auto* label = new PaintedWidget(QSize(static_cast<int>(std::ceil(size.width())) + 2,
-                                              static_cast<int>(std::ceil(size.height())) + 3),
-                                        [plate, size](QPainter& painter, const QRectF& frame) {
-                                            plate.paint(painter, QRectF(frame.topLeft() + QPointF(1, 0), size));
-                                        });
+        auto* label = new PaintedWidget(
+            QSize(static_cast<int>(std::ceil(size.width())) + 2, static_cast<int>(std::ceil(size.height())) + 3),
+            [plate, size](QPainter& painter, const QRectF& frame) {
+                plate.paint(painter, QRectF(frame.topLeft() + QPointF(1, 0), size));
+            });
         label->setObjectName(QStringLiteral("modelPlate"));
         label->setAccessibleName(QString::fromStdString(plate.accessibilityLabel()));
         stack->addWidget(label);

@@ -36,8 +36,7 @@ DeviceDisplay::DeviceDisplay(Fields fields)
       acknowledgeable(false),
       floppyLabel(std::move(fields.floppyLabel)),
       motion(fields.motion),
-      motionKey(fields.motionKey.empty() ? std::string(rawValue(fields.motion))
-                                         : std::move(fields.motionKey)),
+      motionKey(fields.motionKey.empty() ? std::string(rawValue(fields.motion)) : std::move(fields.motionKey)),
       now(fields.now) {}
 
 PixelArt::Face DeviceDisplay::faceFor(const SessionState& state) {
@@ -68,9 +67,8 @@ MascotMotion DeviceDisplay::motionFor(const SessionState& state) {
 }
 
 DeviceDisplay DeviceDisplay::build(const std::optional<SessionState>& shownState, bool muted,
-                                   const std::optional<std::string>& project,
-                                   std::optional<Instant> eventTime, std::int64_t sessionCount,
-                                   std::vector<RunningRow> running,
+                                   const std::optional<std::string>& project, std::optional<Instant> eventTime,
+                                   std::int64_t sessionCount, std::vector<RunningRow> running,
                                    std::vector<FinishedRun> finished, Instant now) {
     const SessionState state = shownState.value_or(SessionState::idle());
     const bool alarm = isAlarm(state);
@@ -115,8 +113,7 @@ DeviceDisplay DeviceDisplay::build(const std::optional<SessionState>& shownState
         .motionKey = std::move(motionKey),
         .now = now,
     });
-    display.acknowledgeable = state.is(SessionState::Kind::done) ||
-                              state.is(SessionState::Kind::needsYou) || alarm;
+    display.acknowledgeable = state.is(SessionState::Kind::done) || state.is(SessionState::Kind::needsYou) || alarm;
 
     if (muted) {
         display.motion = MascotMotion::muted;

@@ -83,10 +83,9 @@ struct DeviceDisplay {
     /// The snapshot of the session on show (`state` absent when there is none), with the
     /// running rows and the finished runs in the order to show.
     static DeviceDisplay build(const std::optional<SessionState>& state, bool muted,
-                               const std::optional<std::string>& project,
-                               std::optional<Instant> eventTime, std::int64_t sessionCount,
-                               std::vector<RunningRow> running, std::vector<FinishedRun> finished,
-                               Instant now);
+                               const std::optional<std::string>& project, std::optional<Instant> eventTime,
+                               std::int64_t sessionCount, std::vector<RunningRow> running,
+                               std::vector<FinishedRun> finished, Instant now);
 
     /// The detail line: both parts joined by " · ", an absent or empty part dropped.
     std::string detail() const;

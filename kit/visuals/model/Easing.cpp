@@ -55,16 +55,11 @@ struct EaseCurve {
 
 double apply(Easing easing, double u) {
     switch (easing) {
-        case Easing::linear:
-            return u;
-        case Easing::hold:
-            return 0;
-        case Easing::easeIn:
-            return EaseCurve{0.42, 1.0}.at(u);
-        case Easing::easeOut:
-            return EaseCurve{0.0, 0.58}.at(u);
-        case Easing::easeInOut:
-            return EaseCurve{0.42, 0.58}.at(u);
+        case Easing::linear: return u;
+        case Easing::hold: return 0;
+        case Easing::easeIn: return EaseCurve{0.42, 1.0}.at(u);
+        case Easing::easeOut: return EaseCurve{0.0, 0.58}.at(u);
+        case Easing::easeInOut: return EaseCurve{0.42, 0.58}.at(u);
     }
     return u;
 }

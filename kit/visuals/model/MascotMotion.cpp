@@ -28,16 +28,13 @@ bool loops(MascotMotion motion) {
         case MascotMotion::idle:
         case MascotMotion::running:
         case MascotMotion::longRun:
-        case MascotMotion::needsYou:
-            return true;
-        default:
-            return false;
+        case MascotMotion::needsYou: return true;
+        default: return false;
     }
 }
 
 bool playsOnce(MascotMotion motion) {
-    return motion == MascotMotion::done || motion == MascotMotion::broke ||
-           motion == MascotMotion::crashed;
+    return motion == MascotMotion::done || motion == MascotMotion::broke || motion == MascotMotion::crashed;
 }
 
 double duration(MascotMotion motion) {

@@ -11,36 +11,42 @@ using PixelArt::Face;
 
 // Each track is built once, on first use; function-local statics make that safe from any thread.
 const Track& idleBob() {
-    static const Track track({{0.0, 0, Easing::easeInOut}, {1.5, -4, Easing::easeInOut},
-                              {3.0, 0, Easing::linear}});
+    static const Track track({{0.0, 0, Easing::easeInOut}, {1.5, -4, Easing::easeInOut}, {3.0, 0, Easing::linear}});
     return track;
 }
 
 const Track& needsYouHops() {
-    static const Track track({{0.0, 0, Easing::easeOut}, {0.15, -12, Easing::easeIn},
-                              {0.3, 0, Easing::easeOut}, {0.45, -12, Easing::easeIn},
+    static const Track track({{0.0, 0, Easing::easeOut},
+                              {0.15, -12, Easing::easeIn},
+                              {0.3, 0, Easing::easeOut},
+                              {0.45, -12, Easing::easeIn},
                               {0.6, 0, Easing::linear}});
     return track;
 }
 
 const Track& doneHop() {
-    static const Track track({{0.0, 0, Easing::easeIn}, {0.35, 6, Easing::easeOut},
-                              {0.62, -56, Easing::easeIn}, {0.9, 0, Easing::easeOut},
-                              {1.0, -8, Easing::linear}, {1.1, 0, Easing::linear},
-                              {1.35, 0, Easing::easeOut}, {1.42, -10, Easing::easeIn},
+    static const Track track({{0.0, 0, Easing::easeIn},
+                              {0.35, 6, Easing::easeOut},
+                              {0.62, -56, Easing::easeIn},
+                              {0.9, 0, Easing::easeOut},
+                              {1.0, -8, Easing::linear},
+                              {1.1, 0, Easing::linear},
+                              {1.35, 0, Easing::easeOut},
+                              {1.42, -10, Easing::easeIn},
                               {1.6, 0, Easing::linear}});
     return track;
 }
 
 const Track& doneShadow() {
-    static const Track track({{0.0, 1.0, Easing::easeOut}, {0.62, 0.6, Easing::easeIn},
-                              {0.9, 1.06, Easing::easeOut}, {1.1, 1.0, Easing::linear}});
+    static const Track track({{0.0, 1.0, Easing::easeOut},
+                              {0.62, 0.6, Easing::easeIn},
+                              {0.9, 1.06, Easing::easeOut},
+                              {1.1, 1.0, Easing::linear}});
     return track;
 }
 
 const Track& doneClickFade() {
-    static const Track track({{0.0, 0, Easing::hold}, {1.35, 1.0, Easing::easeIn},
-                              {1.8, 0, Easing::linear}});
+    static const Track track({{0.0, 0, Easing::hold}, {1.35, 1.0, Easing::easeIn}, {1.8, 0, Easing::linear}});
     return track;
 }
 
@@ -55,36 +61,44 @@ const Track& doneEject() {
 }
 
 const Track& doneFlash() {
-    static const Track track({{0.0, 0, Easing::hold}, {0.86, 0, Easing::linear},
-                              {0.92, 0.3, Easing::easeOut}, {1.25, 0, Easing::linear}});
+    static const Track track(
+        {{0.0, 0, Easing::hold}, {0.86, 0, Easing::linear}, {0.92, 0.3, Easing::easeOut}, {1.25, 0, Easing::linear}});
     return track;
 }
 
 const Track& brokeJolt() {
-    static const Track track({{0.0, 0, Easing::easeOut}, {0.15, -20, Easing::easeIn},
-                              {0.3, 0, Easing::linear}, {1.4, 0, Easing::easeInOut},
+    static const Track track({{0.0, 0, Easing::easeOut},
+                              {0.15, -20, Easing::easeIn},
+                              {0.3, 0, Easing::linear},
+                              {1.4, 0, Easing::easeInOut},
                               {1.8, 8, Easing::linear}});
     return track;
 }
 
 const Track& brokeShake() {
-    static const Track track({{0.3, 0, Easing::linear}, {0.38, -7, Easing::linear},
-                              {0.46, 7, Easing::linear}, {0.54, -6, Easing::linear},
-                              {0.62, 6, Easing::linear}, {0.7, -3, Easing::easeOut},
+    static const Track track({{0.3, 0, Easing::linear},
+                              {0.38, -7, Easing::linear},
+                              {0.46, 7, Easing::linear},
+                              {0.54, -6, Easing::linear},
+                              {0.62, 6, Easing::linear},
+                              {0.7, -3, Easing::easeOut},
                               {0.8, 0, Easing::linear}});
     return track;
 }
 
 const Track& brokeFlash() {
-    static const Track track({{0.0, 0, Easing::linear}, {0.3, 0, Easing::linear},
-                              {0.35, 0.35, Easing::easeOut}, {0.7, 0, Easing::linear}});
+    static const Track track(
+        {{0.0, 0, Easing::linear}, {0.3, 0, Easing::linear}, {0.35, 0.35, Easing::easeOut}, {0.7, 0, Easing::linear}});
     return track;
 }
 
 const Track& crashFlicker() {
-    static const Track track({{0.0, 1.0, Easing::hold}, {0.1, 0.1, Easing::hold},
-                              {0.2, 1.0, Easing::hold}, {0.3, 0.1, Easing::hold},
-                              {0.5, 0.1, Easing::easeOut}, {0.8, 1.0, Easing::linear}});
+    static const Track track({{0.0, 1.0, Easing::hold},
+                              {0.1, 0.1, Easing::hold},
+                              {0.2, 1.0, Easing::hold},
+                              {0.3, 0.1, Easing::hold},
+                              {0.5, 0.1, Easing::easeOut},
+                              {0.8, 1.0, Easing::linear}});
     return track;
 }
 
@@ -153,9 +167,7 @@ MascotPose MascotPose::compute(bool reduceMotion, MascotMotion motion, double el
             pose.face = Face::dead;
             pose.screenOn = crashFlicker().value(t);
             break;
-        case MascotMotion::muted:
-            pose.face = Face::sleepy;
-            break;
+        case MascotMotion::muted: pose.face = Face::sleepy; break;
     }
     return pose;
 }

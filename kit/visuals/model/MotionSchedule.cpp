@@ -36,8 +36,7 @@ std::vector<double> MotionSchedule::TimesCache::times(MascotMotion motion, doubl
     return computed;
 }
 
-std::optional<std::vector<double>> MotionSchedule::TimesCache::cached(MascotMotion motion,
-                                                                      double scale) const {
+std::optional<std::vector<double>> MotionSchedule::TimesCache::cached(MascotMotion motion, double scale) const {
     const std::string entry = key(motion, scale);
     std::lock_guard guard(lock);
     const auto found = store.find(entry);

@@ -18,9 +18,8 @@
 namespace quorvel::PixelArt {
 
 /// Every face, in the order of declaration; a face's position here is its index 0 to 8.
-inline constexpr std::array<Face, 9> allFaces{Face::happy, Face::blink,  Face::working,
-                                              Face::shocked, Face::angry, Face::sleepy,
-                                              Face::dead,  Face::wink,   Face::zero};
+inline constexpr std::array<Face, 9> allFaces{Face::happy,  Face::blink, Face::working, Face::shocked, Face::angry,
+                                              Face::sleepy, Face::dead,  Face::wink,    Face::zero};
 
 /// The case name: "happy" ... "zero".
 std::string_view rawValue(Face face);

@@ -9,8 +9,7 @@ namespace quorvel::Tokens {
 
 /// The sRGB colour of a 24-bit value (red in bits 16-23); higher bits are ignored.
 constexpr Color color(std::uint32_t hex, double opacity = 1.0) {
-    return Color{static_cast<double>((hex >> 16) & 0xFF) / 255.0,
-                 static_cast<double>((hex >> 8) & 0xFF) / 255.0,
+    return Color{static_cast<double>((hex >> 16) & 0xFF) / 255.0, static_cast<double>((hex >> 8) & 0xFF) / 255.0,
                  static_cast<double>(hex & 0xFF) / 255.0, opacity};
 }
 

@@ -109,11 +109,11 @@ TEST_F(APNsDeliveryTest, HostsAndCertificatesComeFromTheEnvironment) {
         EXPECT_EQ(failureText(delivery), "<sent>");
         auto client = delivery.client();
         ASSERT_TRUE(client);
-        EXPECT_EQ(client.value()->hosts(), (APNsHosts{fake_.host("production"), fake_.host("broadcast"),
-                                                      fake_.host("channel")}));
+        EXPECT_EQ(client.value()->hosts(),
+                  (APNsHosts{fake_.host("production"), fake_.host("broadcast"), fake_.host("channel")}));
     }
-    for (const char* name : {"QUORVEL_APNS_HOST", "QUORVEL_APNS_BROADCAST_HOST", "QUORVEL_APNS_CHANNEL_HOST",
-                             "QUORVEL_CA_FILE"}) {
+    for (const char* name :
+         {"QUORVEL_APNS_HOST", "QUORVEL_APNS_BROADCAST_HOST", "QUORVEL_APNS_CHANNEL_HOST", "QUORVEL_CA_FILE"}) {
         unsetenv(name);
     }
     EXPECT_EQ(fake_.requests().size(), 1u);
@@ -152,7 +152,8 @@ TEST_F(APNsDeliveryTest, RefusalsBecomeTheProblemTexts) {
 
 TEST_F(APNsDeliveryTest, RelayRefusalsBecomeRejections) {
     storeRelay();
-    fake_.script("relay", json::Json::array({FakeApns::answer(401, R"({"error":"unknown key"})"), FakeApns::answer(502)}));
+    fake_.script("relay",
+                 json::Json::array({FakeApns::answer(401, R"({"error":"unknown key"})"), FakeApns::answer(502)}));
     APNsDelivery delivery(secrets_, defaults_, options());
     EXPECT_EQ(failureText(delivery), "Apple refused the push: 401 unknown key");
     EXPECT_EQ(failureText(delivery), "Apple refused the push: 502 relay answered 502");
@@ -160,13 +161,15 @@ TEST_F(APNsDeliveryTest, RelayRefusalsBecomeRejections) {
 
 TEST_F(APNsDeliveryTest, MissingTokenOrCredentials) {
     APNsDelivery delivery(secrets_, defaults_, options());
-    EXPECT_EQ(failureText(delivery), "No relay key and no Apple key. Add one in Settings › Relay or Settings › Phone key.");
+    EXPECT_EQ(failureText(delivery),
+              "No relay key and no Apple key. Add one in Settings › Relay or Settings › Phone key.");
 
     // Checked before the keyring is asked at all: a broken keyring doesn't hide it.
     secrets_.setFailure(SecretStoreError{SecretStoreError::Code::unavailable, "no bus"});
     for (const std::string& stored : {std::string(" \n\t "), std::string()}) {
         defaults_.setString("phoneDeviceToken", stored);
-        EXPECT_EQ(failureText(delivery), "No phone token yet. Copy it from the phone's Settings into Settings › Phone.");
+        EXPECT_EQ(failureText(delivery),
+                  "No phone token yet. Copy it from the phone's Settings into Settings › Phone.");
     }
     defaults_.remove("phoneDeviceToken");
     EXPECT_EQ(failureText(delivery), "No phone token yet. Copy it from the phone's Settings into Settings › Phone.");
@@ -230,7 +233,8 @@ TEST_F(APNsDeliveryTest, ClientIsKeptWhileTheCredentialsStayTheSame) {
 }
 
 TEST_F(APNsDeliveryTest, CorruptStoredKeyIsReported) {
-    ASSERT_TRUE(secrets_.replace(APNsKeyStore::service(), "default", "x", R"({"keyID":"K","teamID":"T","pem":"junk"})"));
+    ASSERT_TRUE(
+        secrets_.replace(APNsKeyStore::service(), "default", "x", R"({"keyID":"K","teamID":"T","pem":"junk"})"));
     APNsDelivery delivery(secrets_, defaults_, options());
     auto client = delivery.client();
     ASSERT_FALSE(client);

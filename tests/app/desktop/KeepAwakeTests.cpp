@@ -32,7 +32,8 @@ TEST_F(KeepAwakeTest, HoldsOnceWhileBusyAndReleasesOnceAfter) {
     keepAwake.set(false);
     EXPECT_EQ(holds.kept, 0);
     EXPECT_FALSE(keepAwake.holding());
-    EXPECT_EQ(log.lines("KeepAwake"), (std::vector<std::string>{"info Keeping the computer awake", "info Letting the computer sleep again"}));
+    EXPECT_EQ(log.lines("KeepAwake"),
+              (std::vector<std::string>{"info Keeping the computer awake", "info Letting the computer sleep again"}));
 }
 
 TEST_F(KeepAwakeTest, ReleasingWhenNothingIsHeldDoesNothing) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
+#include <fstream>
 
 #include "platform/desktop/DesktopEntry.hpp"
 #include "tests/support/DesktopServiceLog.hpp"
@@ -28,9 +28,9 @@ TEST(LaunchAtLoginTest, TheEntryStartsTheApp) {
 }
 
 TEST(LaunchAtLoginTest, AnyExecutablePathIsStartedExactlyAsItIs) {
-    for (const std::string path : {"/home/a b/Quorvel/quorvel", "/home/u/$HOME/`id`/quorvel",
-                                   "/home/u/100%/quorvel", "/home/u/\"q\"\\x/quorvel", "/home/u/tab\there/quorvel",
-                                   "/home/u/line\nbreak/quorvel", "/home/u/caf\u00E9 %U/quorvel"}) {
+    for (const std::string path :
+         {"/home/a b/Quorvel/quorvel", "/home/u/$HOME/`id`/quorvel", "/home/u/100%/quorvel", "/home/u/\"q\"\\x/quorvel",
+          "/home/u/tab\there/quorvel", "/home/u/line\nbreak/quorvel", "/home/u/caf\u00E9 %U/quorvel"}) {
         const DesktopEntry entry = DesktopEntry::parse(LaunchAtLogin::entryContents(path));
         EXPECT_EQ(entry.execArguments(), std::vector<std::string>{path}) << path;
         EXPECT_EQ(entry.value("Type"), "Application");

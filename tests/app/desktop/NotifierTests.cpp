@@ -50,10 +50,8 @@ Alert alert(Alert::Kind kind, std::string session = "s1", std::optional<std::str
 
 TEST(NotifierTest, BannersCarryTheHeadlineDetailSessionAndLevelOfTheirKind) {
     const std::vector<std::pair<Alert::Kind, std::optional<Level>>> cases = {
-        {Alert::Kind::done, Level::active},
-        {Alert::Kind::needsYou, Level::timeSensitive},
-        {Alert::Kind::crashed, Level::active},
-        {Alert::Kind::broke, std::nullopt},
+        {Alert::Kind::done, Level::active},    {Alert::Kind::needsYou, Level::timeSensitive},
+        {Alert::Kind::crashed, Level::active}, {Alert::Kind::broke, std::nullopt},
         {Alert::Kind::longRun, std::nullopt},
     };
     for (const auto& [kind, level] : cases) {
@@ -113,8 +111,8 @@ TEST_F(NotifierServiceTest, OnlyANeedsYouBannerIsTakenBackOnceItsSessionNoLonger
     ASSERT_EQ(center->added.size(), 4u);
 
     // s1 still waits; s2's session is gone; the done and crashed ones stay though theirs moved on.
-    notifier->withdrawStale({{"s1", session(SessionState::needsYou("again"))},
-                             {"s3", session(SessionState::running(quorvel::Run{}))}});
+    notifier->withdrawStale(
+        {{"s1", session(SessionState::needsYou("again"))}, {"s3", session(SessionState::running(quorvel::Run{}))}});
     EXPECT_EQ(center->removed, std::vector<std::string>{center->added[1].identifier});
     // The user answered s1 and the agent runs on.
     notifier->withdrawStale({{"s1", session(SessionState::running(quorvel::Run{}))}});
@@ -177,8 +175,8 @@ TEST_F(NotifierServiceTest, NotificationSettingsOpenOrTheLineSaysWhoManagesTheBa
          "error Couldn't open the desktop's notification settings: no notification settings program is known for the "
          "desktop sway"},
         {"no tool, no service",
-         unexpected(NotificationCenter::SettingsUnavailable{"couldn't start /usr/bin/gnome-control-center",
-                                                            std::nullopt}),
+         unexpected(
+             NotificationCenter::SettingsUnavailable{"couldn't start /usr/bin/gnome-control-center", std::nullopt}),
          "Banners are managed by the desktop's notification service, and none is running.",
          "error Couldn't open the desktop's notification settings: couldn't start /usr/bin/gnome-control-center"},
     };

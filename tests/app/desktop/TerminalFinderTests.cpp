@@ -80,10 +80,17 @@ TEST(TerminalFinderTest, WindowScriptEscapesQuotesAndBackslashesInTheFolderName)
 
 TEST(TerminalFinderTest, FolderNameIsTheLastPathComponent) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {std::nullopt, ""}, {"", ""},          {"/", "/"},           {"//", "/"},
-        {"/a/b/site", "site"}, {"/a/b/site/", "site"}, {"site", "site"}, {"/a/my site", "my site"},
+        {std::nullopt, ""},
+        {"", ""},
+        {"/", "/"},
+        {"//", "/"},
+        {"/a/b/site", "site"},
+        {"/a/b/site/", "site"},
+        {"site", "site"},
+        {"/a/my site", "my site"},
     };
-    for (const auto& [cwd, folder] : cases) EXPECT_EQ(TerminalFinder::folderName(cwd), folder) << cwd.value_or("(none)");
+    for (const auto& [cwd, folder] : cases)
+        EXPECT_EQ(TerminalFinder::folderName(cwd), folder) << cwd.value_or("(none)");
 }
 
 // The desktop as the finder sees it: windows (class, title) and installed entries.
@@ -131,7 +138,8 @@ public:
     explicit FakeLauncher(FakeDesktop& desktop) : desktop_(desktop) {}
     bool open(std::string_view id) override {
         desktop_.openAttempts.emplace_back(id);
-        if (std::find(desktop_.installed.begin(), desktop_.installed.end(), id) == desktop_.installed.end()) return false;
+        if (std::find(desktop_.installed.begin(), desktop_.installed.end(), id) == desktop_.installed.end())
+            return false;
         desktop_.opened = std::string(id);
         return true;
     }
@@ -196,7 +204,8 @@ TEST_F(TerminalFinderBringForwardTest, LinuxTerminalsNamedByTheirOwnVariablesAre
     ASSERT_TRUE(desktop.activated);
     EXPECT_EQ(desktop.activated->title, "u@h: ~/code/site");
 
-    for (const char* program : {"konsole", "xfce4-terminal", "tilix", "terminator", "mate-terminal", "lxterminal", "xterm"}) {
+    for (const char* program :
+         {"konsole", "xfce4-terminal", "tilix", "terminator", "mate-terminal", "lxterminal", "xterm"}) {
         desktop = {};
         desktop.windows = {{program, "site : bash"}};
         bringForward(program, "/home/u/site");

@@ -5,10 +5,10 @@
 // says it knows it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
 
 #include "platform/files/Files.hpp"
@@ -48,8 +48,8 @@ protected:
     /// Starts the app with `arguments`, the stand-in agents' folder first on the search path,
     /// and waits until it has asked the agent `askings` times (its log says what it found each
     /// time: once at the start, and once after the hooks are turned on) and the hooks are on.
-    void startAndFollow(testing::AppProcess& app, const std::vector<std::string>& arguments,
-                        const std::string& found, std::size_t askings) {
+    void startAndFollow(testing::AppProcess& app, const std::vector<std::string>& arguments, const std::string& found,
+                        std::size_t askings) {
         app.addEnvironment("PATH", agents + ":" + std::getenv("PATH"));
         ASSERT_TRUE(app.start(arguments));
         ASSERT_TRUE(eventually([&] { return occurrences(app.logText(), found) >= askings; })) << app.logText();
@@ -81,7 +81,8 @@ TEST_F(AppAgentVersionTest, TurningHooksOnWritesTheInterruptEntryOnlyForAnAgentT
         SetUp();
         std::string found = "No agent found";
         if (test.version) {
-            const std::string agent = testing::writeStandInAgent(agents + "/claude", testing::agentAnswering(*test.version));
+            const std::string agent =
+                testing::writeStandInAgent(agents + "/claude", testing::agentAnswering(*test.version));
             found = "Agent " + agent + " " + *test.version;
         }
         testing::AppProcess app(appPath, home, runtime);
@@ -124,8 +125,8 @@ TEST_F(AppAgentVersionTest, ALaterStartFollowsTheAgentTheUserNowHas) {
         app.addEnvironment("PATH", agents + ":" + std::getenv("PATH"));
         ASSERT_TRUE(app.startServing()) << app.logText();
         // Given up on at its time limit, and killed then, while the app went on.
-        EXPECT_TRUE(eventually([&] { return app.logText().find("Agent " + agent + " gave no answer in time") != std::string::npos; },
-                               60s))
+        EXPECT_TRUE(eventually(
+            [&] { return app.logText().find("Agent " + agent + " gave no answer in time") != std::string::npos; }, 60s))
             << app.logText();
         EXPECT_TRUE(app.running());
         app.stop();

@@ -6,11 +6,11 @@
 // jumping two hours ahead in a run while the monotonic clock stands still, as across a
 // suspend: the run goes on, held awake, until its Stop. A throw-away home on a private
 // session bus (see the CTest entry), where the test stands in for logind.
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QThread>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -172,8 +172,8 @@ protected:
         QObject::connect(&thread, &QThread::finished, logind, &QObject::deleteLater);
         thread.start();
         QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, logindConnection);
-        ASSERT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/login1"), logind,
-                                        QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            peer.registerObject(QStringLiteral("/org/freedesktop/login1"), logind, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(peer.registerService(QStringLiteral("org.freedesktop.login1")));
         app.addEnvironment("DBUS_SYSTEM_BUS_ADDRESS", bus);
     }

@@ -149,8 +149,7 @@ TEST_F(DesktopLifeTest, HelpersInAnotherNetworkNamespaceLeaveNoPileOfCopies) {
     const std::size_t most = counter.finish();
     std::printf("60 events from another network namespace: at most %zu copies at once\n", most);
     EXPECT_LE(most, 2u);
-    EXPECT_NE(fileText(paths().hookLog()).find("waits in the spool for the running app"),
-              std::string::npos);
+    EXPECT_NE(fileText(paths().hookLog()).find("waits in the spool for the running app"), std::string::npos);
     // The running copy's tick drains what they spooled: the newest fifty are the list.
     EXPECT_TRUE(handledOnce(10, 59, 15s)) << ::testing::PrintToString(sortedNumbers());
     EXPECT_EQ(copies(), std::vector<pid_t>{app.pid()});
@@ -195,8 +194,7 @@ TEST_F(DesktopLifeTest, TheDisplayGoingAwayUnderABurstLosesNothingThatWasAccepte
     const auto started = Clock::now();
     for (int index = 0; Clock::now() - started < 2500ms; ++index) {
         const std::string session = "burst-" + std::to_string(index);
-        const HookEvent event =
-            HookEvent::make("UserPromptSubmit", session, static_cast<double>(std::time(nullptr)));
+        const HookEvent event = HookEvent::make("UserPromptSubmit", session, static_cast<double>(std::time(nullptr)));
         const auto answered = post(json::dump(event.encode()), *endpoint, 1.0);
         if (answered && *answered == 202) accepted.push_back(session);
         std::this_thread::sleep_until(started + (index + 1) * 11ms);

@@ -2,22 +2,22 @@
 // The ground of the end-to-end tests of the app binary: the built app with a home folder of its
 // own on the virtual display and private session bus of the CTest entry, a tray host and a
 // notification service of the test's own on that bus, and what the tests read and click.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QVariantMap>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,27 +32,27 @@
 #include <thread>
 #include <vector>
 
-#include "app/intake/EventServer.hpp"
 #include "app/delivery/RelayKeyStore.hpp"
+#include "app/intake/EventServer.hpp"
 #include "hook/LoopbackPost.hpp"
 #include "kit/engine/Endpoint.hpp"
 #include "kit/engine/FinishedRun.hpp"
 #include "kit/engine/HookEvent.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
-#include "platform/stores/KeyValueStore.hpp"
 #include "platform/services/LibsecretStore.hpp"
+#include "platform/stores/KeyValueStore.hpp"
+#include "tests/app/end_to_end/StatusNotifierWatcher.hpp"
 #include "tests/support/AppProcess.hpp"
-#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/FakeNotificationService.hpp"
 #include "tests/support/FileMode.hpp"
 #include "tests/support/PortHolder.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/QtEventLoop.hpp"
 #include "tests/support/RuntimeFolder.hpp"
 #include "tests/support/SilentServer.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 #include "tests/support/X11Input.hpp"
-#include "tests/app/end_to_end/StatusNotifierWatcher.hpp"
 
 namespace quorvel {
 
@@ -112,7 +112,7 @@ inline int postedStatus(const Endpoint& endpoint, const std::string& body) {
 }
 
 inline std::string eventJson(const std::string& name, const std::string& session, double secondsAgo,
-                      std::optional<std::string> prompt = std::nullopt) {
+                             std::optional<std::string> prompt = std::nullopt) {
     HookEvent event = HookEvent::make(name, session, static_cast<double>(std::time(nullptr)) - secondsAgo);
     event.cwd = "/work/site";
     event.termProgram = "xterm";
@@ -190,9 +190,9 @@ protected:
         std::optional<uint> revision;
         QElapsedTimer unchanged;
         waitForApp([&] {
-            QDBusMessage layout = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
-                                                                 QStringLiteral("com.canonical.dbusmenu"),
-                                                                 QStringLiteral("GetLayout"));
+            QDBusMessage layout =
+                QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                               QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
             layout << 0 << -1 << QStringList();
             const QDBusMessage reply = callServingTheBus(bus, layout);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
@@ -206,9 +206,8 @@ protected:
             return item != nullptr && unchanged.elapsed() >= 300;
         });
         ASSERT_NE(item, nullptr) << "no item " << label.toStdString();
-        QDBusMessage click = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
-                                                            QStringLiteral("com.canonical.dbusmenu"),
-                                                            QStringLiteral("Event"));
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         click << item->id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0)))
               << static_cast<uint>(0);
         const QDBusMessage reply = callServingTheBus(bus, click);

@@ -138,8 +138,10 @@ TEST_F(AppEndToEndTests, ACleanStartLogsNoErrorAndItsBannersNameTheLauncherEntry
     const std::optional<Endpoint> endpoint = app.endpoint();
     ASSERT_TRUE(endpoint) << app.logText();
     // No iCloud on this desktop: said once, as information.
-    ASSERT_TRUE(waitForApp([&] { return app.logText().find("info com.tessaloom.quorvel.mac [App] No iCloud on this computer") != std::string::npos; }))
-        << app.logText();
+    ASSERT_TRUE(waitForApp([&] {
+        return app.logText().find("info com.tessaloom.quorvel.mac [App] No iCloud on this computer") !=
+               std::string::npos;
+    })) << app.logText();
 
     EXPECT_EQ(postedStatus(*endpoint, eventJson("UserPromptSubmit", "s1", 30, "ship the release")), 202);
     EXPECT_EQ(postedStatus(*endpoint, eventJson("Stop", "s1", 0)), 202);
@@ -154,7 +156,8 @@ TEST_F(AppEndToEndTests, ACleanStartLogsNoErrorAndItsBannersNameTheLauncherEntry
     runEvents(6000);
     const auto causedByTheTestMachine = [](const std::string& line) {
         return (line.find(" [Sound] ") != std::string::npos && line.ends_with(": No audio output device")) ||
-               (line.find(" [KeepAwake] ") != std::string::npos && line.find("No D-Bus system bus") != std::string::npos);
+               (line.find(" [KeepAwake] ") != std::string::npos &&
+                line.find("No D-Bus system bus") != std::string::npos);
     };
     std::size_t lines = 0;
     std::istringstream log(app.logText());
@@ -199,7 +202,8 @@ TEST_F(AppEndToEndTests, ANeedsYouBannerIsTakenBackOnceTheSessionMovesOnAndADone
     EXPECT_EQ(postedStatus(*endpoint, eventJson("PostToolUse", "s1", 10)), 202);
     ASSERT_TRUE(waitForApp([&] { return !notificationService.closed.empty(); })) << app.logText();
     runEvents(500);
-    EXPECT_EQ(notificationService.closed, std::vector<uint>{static_cast<uint>(notificationService.notifications.size())});
+    EXPECT_EQ(notificationService.closed,
+              std::vector<uint>{static_cast<uint>(notificationService.notifications.size())});
     EXPECT_EQ(notificationService.notifications.size(), 2u);
 }
 
@@ -230,8 +234,8 @@ TEST_F(AppEndToEndTests, ATerminationSignalKeepsEveryAcceptedEventForTheNextStar
     ASSERT_TRUE(app.start());
     const std::string spool = app.appSupport() + "/spool";
     // Each one is a save of the list: on a busy machine that takes a while.
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return !std::filesystem::exists(spool) || std::filesystem::is_empty(spool); }, 120000))
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return !std::filesystem::exists(spool) || std::filesystem::is_empty(spool); }, 120000))
         << app.logText();
     std::vector<FinishedRun> runs;
     ASSERT_TRUE(waitForApp([&] {

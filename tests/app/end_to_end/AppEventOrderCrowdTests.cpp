@@ -52,7 +52,8 @@ TEST_F(AppEventOrderTests, ManySessionsStoppedInStartOrderAllKeepTheirTitleAndDu
     std::size_t complete = 0;
     for (int first = 0; first < sessions; first += batch) {
         const int end = std::min(sessions, first + batch);
-        inParallel(first, end, [&](int index) { return HookEvent::make("Stop", "run-" + std::to_string(index), now()); });
+        inParallel(first, end,
+                   [&](int index) { return HookEvent::make("Stop", "run-" + std::to_string(index), now()); });
         std::vector<FinishedRun> runs;
         waitFor([&] {
             runs = app.finished();
@@ -100,7 +101,8 @@ TEST_F(AppEventOrderTests, EntriesLeftInTheSpoolNeitherSlowLiveEventsNorFillTheL
             const auto stopped = std::chrono::steady_clock::now();
             helper(payload("Stop", name));
             EXPECT_TRUE(waitFor([&] { return app.finishedRunOf(name).has_value(); }, 30s)) << name;
-            stopToRow.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count());
+            stopToRow.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count());
         }
         std::sort(stopToRow.begin(), stopToRow.end());
         return Cost{stopToRow[stopToRow.size() / 2], app.processorSeconds() - processorBefore,
@@ -111,7 +113,8 @@ TEST_F(AppEventOrderTests, EntriesLeftInTheSpoolNeitherSlowLiveEventsNorFillTheL
     // A stranger's leftovers: 20,000 names that aren't events, and 1,000 folders named like
     // events, which can be neither read nor removed.
     for (int index = 0; index < 20000; ++index) {
-        const int made = ::open((spool + "/stray-" + std::to_string(index)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        const int made =
+            ::open((spool + "/stray-" + std::to_string(index)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         ASSERT_GE(made, 0);
         ::close(made);
     }
@@ -121,7 +124,8 @@ TEST_F(AppEventOrderTests, EntriesLeftInTheSpoolNeitherSlowLiveEventsNorFillTheL
     // A file landing in the folder has it looked at once: every folder is reported there.
     helper(payload("UserPromptSubmit", "look", "look"));
     {
-        testing::FakeEventServer busy("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        testing::FakeEventServer busy(
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         ASSERT_TRUE((Endpoint{busy.port(), endpoint->token}).write(app.paths().endpoint()));
         helper(payload("Stop", "look"));
         ASSERT_TRUE(endpoint->write(app.paths().endpoint()));
@@ -129,13 +133,14 @@ TEST_F(AppEventOrderTests, EntriesLeftInTheSpoolNeitherSlowLiveEventsNorFillTheL
     ASSERT_TRUE(waitFor([&] { return app.finishedRunOf("look").has_value(); }, 60s)) << app.logText();
     const Cost crowded = measure();
 
-    std::printf("figure: Stop-to-row time, median of %d: %.1f ms with an empty spool, %.1f ms with 20,000 stray "
-                "names and 1,000 folders left in it\n",
-                runs, empty.stopToRowMilliseconds, crowded.stopToRowMilliseconds);
-    std::printf("figure: log bytes per event: %.0f with an empty spool, %.0f with those entries; processor time for "
-                "%d events: %.2f s against %.2f s\n",
-                empty.logBytesPerEvent, crowded.logBytesPerEvent, 2 * runs, crowded.processorSeconds,
-                empty.processorSeconds);
+    std::printf(
+        "figure: Stop-to-row time, median of %d: %.1f ms with an empty spool, %.1f ms with 20,000 stray "
+        "names and 1,000 folders left in it\n",
+        runs, empty.stopToRowMilliseconds, crowded.stopToRowMilliseconds);
+    std::printf(
+        "figure: log bytes per event: %.0f with an empty spool, %.0f with those entries; processor time for "
+        "%d events: %.2f s against %.2f s\n",
+        empty.logBytesPerEvent, crowded.logBytesPerEvent, 2 * runs, crowded.processorSeconds, empty.processorSeconds);
     // Before, each live event listed, sorted and tried every entry again: tens of
     // milliseconds of processor time and two log lines per folder, for every event.
     EXPECT_LT(crowded.processorSeconds, empty.processorSeconds + 2.0);
@@ -178,7 +183,8 @@ TEST_F(AppEventOrderTests, AColdStartByParallelHelpersKeepsEveryRunWhole) {
     }
     for (std::thread& agent : agents) agent.join();
     std::vector<FinishedRun> runs;
-    const bool all = waitFor([&] { return (runs = app.finished()).size() >= std::size_t(sessions) && app.spoolEmpty(); }, 30s);
+    const bool all =
+        waitFor([&] { return (runs = app.finished()).size() >= std::size_t(sessions) && app.spoolEmpty(); }, 30s);
     std::this_thread::sleep_for(1s);
     runs = app.finished();
     const std::vector<pid_t> started = appsStartedFor(home.path());
@@ -191,8 +197,10 @@ TEST_F(AppEventOrderTests, AColdStartByParallelHelpersKeepsEveryRunWhole) {
     for (const FinishedRun& run : runs) {
         listed += run.sessionID + " '" + run.title + "' " + (run.duration ? std::to_string(*run.duration) : "-") + "\n";
     }
-    ASSERT_TRUE(all) << runs.size() << " rows; spool empty: " << app.spoolEmpty() << "; rows:\n" << listed << "helper log:\n"
-                     << app.helperLog() << "app log:\n" << app.logText();
+    ASSERT_TRUE(all) << runs.size() << " rows; spool empty: " << app.spoolEmpty() << "; rows:\n"
+                     << listed << "helper log:\n"
+                     << app.helperLog() << "app log:\n"
+                     << app.logText();
     EXPECT_EQ(runs.size(), std::size_t(sessions));
     EXPECT_EQ(completeRuns(runs, numberedTask, 1.0), std::size_t(sessions));
 }

@@ -9,8 +9,8 @@
 //
 // The ground those tests share: the helper run as the agent runs it, the app as a process, and
 // the runs counted.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +34,9 @@
 #include "kit/engine/Endpoint.hpp"
 #include "kit/engine/FinishedRun.hpp"
 #include "kit/engine/HookEvent.hpp"
-#include "platform/time/Instant.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
+#include "platform/time/Instant.hpp"
 #include "tests/hook/FakeEventServer.hpp"
 #include "tests/support/AppProcess.hpp"
 #include "tests/support/HomeEnvironment.hpp"
@@ -71,15 +71,15 @@ inline std::string payload(const std::string& event, const std::string& session,
 /// Runs the helper as the agent does: `input` on its standard input, the home's environment,
 /// `app` as the app it starts when it must. Waits for it to end.
 inline void runHelper(const std::string& home, const std::string& runtime, const std::string& input,
-               const std::string& app = "/bin/true") {
-    testing::RunningProgram helper = testing::ProgramLaunch(helperPath)
-                                         .environment(testing::homeEnvironment(
-                                             home, runtime,
-                                             {{"QUORVEL_APP_EXECUTABLE", app},
-                                              {"QUORVEL_LOG_STDERR", "0"},
-                                              {"QUORVEL_LOG_FILE", home + "/quorvel.log"}}))
-                                         .inputFromPipe()
-                                         .start();
+                      const std::string& app = "/bin/true") {
+    testing::RunningProgram helper =
+        testing::ProgramLaunch(helperPath)
+            .environment(testing::homeEnvironment(home, runtime,
+                                                  {{"QUORVEL_APP_EXECUTABLE", app},
+                                                   {"QUORVEL_LOG_STDERR", "0"},
+                                                   {"QUORVEL_LOG_FILE", home + "/quorvel.log"}}))
+            .inputFromPipe()
+            .start();
     ASSERT_TRUE(helper.started());
     const ssize_t written = ::write(helper.input(), input.data(), input.size());
     helper.closeInput();
@@ -89,7 +89,7 @@ inline void runHelper(const std::string& home, const std::string& runtime, const
 
 /// Runs that kept the title `titleOf` expects and a duration of at least `least` seconds.
 inline std::size_t completeRuns(const std::vector<FinishedRun>& runs,
-                         const std::function<std::string(const FinishedRun&)>& titleOf, double least) {
+                                const std::function<std::string(const FinishedRun&)>& titleOf, double least) {
     std::size_t complete = 0;
     for (const FinishedRun& run : runs) complete += run.title == titleOf(run) && run.duration && *run.duration >= least;
     return complete;
@@ -156,7 +156,8 @@ inline void postAll(const Endpoint& endpoint, const std::vector<HookEvent>& even
         workers.emplace_back([&] {
             for (std::size_t index = next++; index < events.size(); index = next++) {
                 const std::string body = json::dump(events[index].encode());
-                for (auto status = post(body, endpoint, 5.0); !status || *status != 202; status = post(body, endpoint, 5.0)) {
+                for (auto status = post(body, endpoint, 5.0); !status || *status != 202;
+                     status = post(body, endpoint, 5.0)) {
                     std::this_thread::sleep_for(5ms);
                 }
             }

@@ -13,7 +13,8 @@ TEST_F(AppEventOrderTests, AStopAnswered503ThenALiveSessionEndEndsTheRunOnce) {
     std::this_thread::sleep_for(1100ms);
     {
         // The app is too busy for the Stop: answered 503, the helper spools it.
-        testing::FakeEventServer busy("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        testing::FakeEventServer busy(
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         const Endpoint busyEndpoint{busy.port(), endpoint->token};
         ASSERT_TRUE(busyEndpoint.write(app.paths().endpoint()));
         helper(payload("Stop", "run-1"));
@@ -50,9 +51,8 @@ TEST_F(AppEventOrderTests, APostReadAfterItTimedOutAndItsSpooledCopyGiveOneFinis
     ASSERT_EQ(runs.size(), 1u) << app.logText();
     EXPECT_EQ(runs[0].title, "fix the build");
     std::printf("figure: a post read after it timed out, and its spooled copy: %zu finished row(s); %s\n", runs.size(),
-                app.logText().find("arrived both posted and spooled") != std::string::npos
-                    ? "the copy was recognised"
-                    : "the post was never read");
+                app.logText().find("arrived both posted and spooled") != std::string::npos ? "the copy was recognised"
+                                                                                           : "the post was never read");
 }
 
 TEST_F(AppEventOrderTests, ARunSpanningARestartEndsWithItsTitleAndDurationFromItsStart) {
@@ -98,7 +98,8 @@ TEST_F(AppEventOrderTests, AStopSpooledWhileItsPromptWaitsInTheServersQueueEndsT
         // Accepted behind them; its Stop then finds the app too busy and is spooled.
         helper(payload("UserPromptSubmit", session, "fix the build"));
         {
-            testing::FakeEventServer busy("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            testing::FakeEventServer busy(
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             ASSERT_TRUE((Endpoint{busy.port(), endpoint->token}).write(app.paths().endpoint()));
             helper(payload("Stop", session));
             ASSERT_EQ(busy.requests().size(), 1u);
@@ -123,7 +124,8 @@ TEST_F(AppEventOrderTests, ASpooledPromptStampedAYearAheadIsEndedByItsLiveStop) 
     prompt.isTaskNotification = false;
     prompt.cwd = "/work/site";
     ASSERT_TRUE(files::createDirectories(app.paths().spool(), 0700));
-    ASSERT_TRUE(files::writeFileAtomically(app.paths().spool() + "/1796714910123-A.json", json::dump(prompt.encode()), 0600));
+    ASSERT_TRUE(
+        files::writeFileAtomically(app.paths().spool() + "/1796714910123-A.json", json::dump(prompt.encode()), 0600));
     std::this_thread::sleep_for(1100ms);
     helper(payload("Stop", "run-1"));
 

@@ -60,8 +60,11 @@ TEST(AppHookSettingsTest, AHelperThatCantBePutInPlaceLeavesTheSettingsFileAsItWa
 
         const std::string log = hooksOnThatFails(home.path());
         EXPECT_TRUE(has(log, "Helper install failed: ")) << test.name << "\n" << log;
-        EXPECT_TRUE(has(log, "Hook change failed: Quorvel didn't turn on the hooks: the hook helper they run couldn't be "
-                             "put in place. ")) << test.name << "\n" << log;
+        EXPECT_TRUE(has(log,
+                        "Hook change failed: Quorvel didn't turn on the hooks: the hook helper they run couldn't be "
+                        "put in place. "))
+            << test.name << "\n"
+            << log;
         EXPECT_FALSE(has(log, "Installed hooks")) << test.name;
         if (test.existing) {
             EXPECT_EQ(testing::fileText(paths.claudeSettings()), test.existing) << test.name;

@@ -3,8 +3,8 @@
 // helper starts the app as the agent's hooks would; the copies it starts are counted from
 // /proc by their executable and their home.
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,15 +22,15 @@
 #include "kit/engine/Endpoint.hpp"
 #include "kit/engine/HookEvent.hpp"
 #include "kit/engine/InstanceName.hpp"
+#include "platform/SecureRandom.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
 #include "platform/network/AbstractSocketProbe.hpp"
-#include "platform/SecureRandom.hpp"
 #include "tests/support/AgentPayloads.hpp"
 #include "tests/support/AppCopies.hpp"
-#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/FileText.hpp"
 #include "tests/support/HelperAndAppTest.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
@@ -57,8 +57,8 @@ bool refusesConnections(std::uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-                         errno == ECONNREFUSED;
+    const bool refused =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
     ::close(probe);
     return refused;
 }

@@ -21,16 +21,18 @@ void showPromptsOnThisDisplay() {
 /// Locks the keyring's default collection, as the desktop does on a timeout or a screen lock.
 QString lockDefaultKeyring() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusMessage alias = bus.call(QDBusMessage::createMethodCall(
-                                            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"))
-                                        << QStringLiteral("default"));
+    const QDBusMessage alias =
+        bus.call(QDBusMessage::createMethodCall(
+                     QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                     QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"))
+                 << QStringLiteral("default"));
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) return alias.errorMessage();
     const QDBusObjectPath collection = qvariant_cast<QDBusObjectPath>(alias.arguments().front());
-    const QDBusMessage locked = bus.call(QDBusMessage::createMethodCall(
-                                             QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"))
-                                         << QVariant::fromValue(QList<QDBusObjectPath>{collection}));
+    const QDBusMessage locked =
+        bus.call(QDBusMessage::createMethodCall(
+                     QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                     QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"))
+                 << QVariant::fromValue(QList<QDBusObjectPath>{collection}));
     if (locked.type() != QDBusMessage::ReplyMessage) return locked.errorMessage();
     return {};
 }

@@ -2,9 +2,9 @@
 // test's CTest entry: the manager's save request, then the end of the process, which need not
 // wait for the app's event loop (the display goes away, or the manager ends what is left).
 // What the user saw and did until the request is what the next start has.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <QGuiApplication>
 
 #include <chrono>
 #include <ctime>
@@ -120,8 +120,7 @@ TEST(AppLogOutTests, TheSaveRequestKeepsADismissAndTheRunsInProgressThoughThePro
     ASSERT_EQ(postedStatus(*endpoint, "going", "UserPromptSubmit", "the run in progress"), 202);
     ASSERT_TRUE(manager.pumpUntil(
         [&] {
-            return savedIn(app, "done", SessionState::Kind::done) &&
-                   savedIn(app, "going", SessionState::Kind::running);
+            return savedIn(app, "done", SessionState::Kind::done) && savedIn(app, "going", SessionState::Kind::running);
         },
         30s))
         << sessionsFile(app) << "\n"

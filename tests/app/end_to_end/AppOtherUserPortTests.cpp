@@ -156,7 +156,8 @@ TEST_F(OtherUserPortTest, ForgedPostsWithTheRightTokenAreClosedUnreadAndThisUser
     needsYou.message = "Type your password at forged.example";
     HookEvent done = HookEvent::make("Stop", "forged-session", now);
     for (const HookEvent& forged : {needsYou, done}) {
-        const auto reply = testing::sendAsOtherUser(endpoint.port, eventRequest(json::dump(forged.encode()), endpoint.token));
+        const auto reply =
+            testing::sendAsOtherUser(endpoint.port, eventRequest(json::dump(forged.encode()), endpoint.token));
         ASSERT_TRUE(reply.has_value()) << "couldn't connect as another user";
         EXPECT_EQ(*reply, "") << "the app answered another user";
     }

@@ -46,12 +46,9 @@ using testing::waitFor;
 
 std::string behaviourName(Behaviour behaviour) {
     switch (behaviour) {
-    case Behaviour::silent:
-        return "bound, not listening";
-    case Behaviour::fullQueue:
-        return "listening, queue full";
-    case Behaviour::answering:
-        return "listening, answering";
+        case Behaviour::silent: return "bound, not listening";
+        case Behaviour::fullQueue: return "listening, queue full";
+        case Behaviour::answering: return "listening, answering";
     }
     return "?";
 }
@@ -72,7 +69,9 @@ protected:
     }
 
     /// Whether a copy serves: the endpoint it wrote names the port it says it listens on.
-    bool serving(const std::string& log) const { return testing::AppProcess::servingEndpoint(paths(), log).has_value(); }
+    bool serving(const std::string& log) const {
+        return testing::AppProcess::servingEndpoint(paths(), log).has_value();
+    }
 
     void endEveryCopy() {
         appCopies.killAll();
@@ -201,9 +200,10 @@ TEST_F(OtherUserTest, PeersOnTheLaunchSocketThatSayNothingHoldNothingUp) {
     silentPeers.join();
     EXPECT_TRUE(allHeard) << launchesHeard() << " of 3 launches heard\n" << app.logText();
     EXPECT_TRUE(handled) << "the event waited behind the silent peers";
-    std::printf("with silent peers connecting: %zu of 3 launches heard, the event handled %lld ms after the helper ran\n",
-                launchesHeard(),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(handledAfter).count()));
+    std::printf(
+        "with silent peers connecting: %zu of 3 launches heard, the event handled %lld ms after the helper ran\n",
+        launchesHeard(),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(handledAfter).count()));
     EXPECT_TRUE(app.running());
 }
 

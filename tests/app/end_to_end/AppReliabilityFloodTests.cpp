@@ -92,8 +92,8 @@ TEST_F(AppReliabilityTests, ATerminationSignalAfterTenThousandPostedEventsExitsQ
 
     ASSERT_TRUE(app.start());
     // Every one of them is a save of the list: on a busy machine that takes a while.
-    ASSERT_TRUE(waitFor([&] { return entriesIn(app.spool()) == 0 && app.finishedCommands().size() == finishedCap; },
-                        240s))
+    ASSERT_TRUE(
+        waitFor([&] { return entriesIn(app.spool()) == 0 && app.finishedCommands().size() == finishedCap; }, 240s))
         << app.logText();
     EXPECT_EQ(app.finishedCommands(), newestFirst(accepted, finishedCap));
 }

@@ -5,7 +5,6 @@
 namespace quorvel {
 namespace {
 
-
 /// Runs the built helper as the agent would, with `payload` on its standard input, for the
 /// app in `home`; true when it ended with status 0.
 bool runBuiltHelper(const std::string& home, const std::string& payload) {
@@ -22,15 +21,18 @@ bool runBuiltHelper(const std::string& home, const std::string& payload) {
 TEST_F(AppReliabilityTests, AStopWithAMessageOfMegabytesThroughTheHelperEndsItsRun) {
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.endpoint()) << app.logText();
-    json::Json prompt = {{"hook_event_name", "UserPromptSubmit"}, {"session_id", "big"}, {"cwd", "/work/site"},
+    json::Json prompt = {{"hook_event_name", "UserPromptSubmit"},
+                         {"session_id", "big"},
+                         {"cwd", "/work/site"},
                          {"prompt", "ship the release"}};
     ASSERT_TRUE(runBuiltHelper(home.path(), json::dump(prompt)));
-    json::Json stop = {{"hook_event_name", "Stop"}, {"session_id", "big"}, {"cwd", "/work/site"},
+    json::Json stop = {{"hook_event_name", "Stop"},
+                       {"session_id", "big"},
+                       {"cwd", "/work/site"},
                        {"last_assistant_message", "Shipped. " + std::string(2'000'000, 'x')}};
     ASSERT_TRUE(runBuiltHelper(home.path(), json::dump(stop)));
 
-    ASSERT_TRUE(waitFor([&] { return app.finished().size() == 1; }))
-        << textOf(app.paths().hookLog()) << app.logText();
+    ASSERT_TRUE(waitFor([&] { return app.finished().size() == 1; })) << textOf(app.paths().hookLog()) << app.logText();
     EXPECT_EQ(app.finished()[0].title, "ship the release");
     EXPECT_EQ(app.finished()[0].sessionID, "big");
     EXPECT_TRUE(app.finished()[0].duration.has_value());
@@ -65,7 +67,8 @@ TEST_F(AppReliabilityTests, SessionIDsOfMegabytesAreRefusedWithALineEachAndTheFi
         return !numbers.empty() && numbers.front() == 1;
     })) << app.logText();
     EXPECT_EQ(app.finishedCommands(), std::vector<int>{1});
-    EXPECT_EQ(app.logLinesWith("sessionID is too long to be real (3145728 bytes)"), 6u) << app.logText().substr(0, 4000);
+    EXPECT_EQ(app.logLinesWith("sessionID is too long to be real (3145728 bytes)"), 6u)
+        << app.logText().substr(0, 4000);
 
     // Posted, one too long for a session id but within the body limit is refused the same way.
     HookEvent posted = failedCommand(2, static_cast<double>(std::time(nullptr)), std::string(60 * 1024, 'p'));

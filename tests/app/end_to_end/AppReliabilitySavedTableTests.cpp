@@ -58,7 +58,9 @@ TEST_F(AppReliabilityTests, ACrowdedSessionsFileIsTakenBackToTheTablesBoundAndTh
 
     // The newest run ends as quickly as with a small table.
     const auto stopped = Clock::now();
-    ASSERT_EQ(postedStatus(*endpoint, body(HookEvent::make("Stop", "session-99999", static_cast<double>(std::time(nullptr))))), 202);
+    ASSERT_EQ(postedStatus(*endpoint,
+                           body(HookEvent::make("Stop", "session-99999", static_cast<double>(std::time(nullptr))))),
+              202);
     ASSERT_TRUE(waitFor([&] { return app.finished().size() == 1; })) << app.logText();
     EXPECT_LT(Clock::now() - stopped, 3s);
     EXPECT_EQ(app.finished()[0].title, "run 99999");
@@ -145,7 +147,7 @@ TEST_F(AppReliabilityTests, ASpoolFileTheAppCantRemoveIsAppliedOnceAcrossRestart
         EXPECT_EQ(unprivileged.terminateWithin(10s), std::optional<int>(0));
         EXPECT_EQ(entriesIn(unprivileged.spool()), 1u) << "the file stays, as it must here";
         EXPECT_EQ(unprivileged.finishedCommands(), std::vector<int>{1}) << "start " << round + 1 << "\n"
-                                                                         << unprivileged.logText();
+                                                                        << unprivileged.logText();
     }
 }
 

@@ -7,8 +7,8 @@
 //
 // The ground those tests share: the app with a throw-away home, and events made, posted and
 // spooled as the helper would.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,10 +21,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,8 +39,8 @@
 #include "kit/engine/Session.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/json/JsonCoding.hpp"
-#include "tests/support/LoopbackClient.hpp"
 #include "tests/support/AppProcess.hpp"
+#include "tests/support/LoopbackClient.hpp"
 #include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/RuntimeFolder.hpp"
 #include "tests/support/TemporaryFolder.hpp"

@@ -9,8 +9,8 @@
 // as a line starting with "figure:".
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,9 +52,9 @@ std::string payload(const std::string& event, const std::string& session, const 
 
 /// The library that fakes the time of the process it is preloaded into; empty when not installed.
 std::string libfaketime() {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                             "/usr/lib/faketime/libfaketime.so.1"}) {
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+          "/usr/lib/faketime/libfaketime.so.1"}) {
         if (::access(path, R_OK) == 0) return path;
     }
     return {};
@@ -314,9 +314,9 @@ TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsReco
             for (int run = 1; streaming; ++run) {
                 const std::string title = session + " run " + std::to_string(run);
                 const double promptedAt = wallSeconds();
-                for (const std::string& event : {payload("UserPromptSubmit", session, title),
-                                                 payload("PostToolUse", session), payload("PostToolUse", session),
-                                                 payload("Stop", session)}) {
+                for (const std::string& event :
+                     {payload("UserPromptSubmit", session, title), payload("PostToolUse", session),
+                      payload("PostToolUse", session), payload("Stop", session)}) {
                     const auto next = Steady::now() + 100ms;
                     hook(event);
                     std::this_thread::sleep_until(next);
@@ -378,9 +378,10 @@ TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsReco
         ++underAnother;
         ADD_FAILURE() << run.title << " lasted " << *run.duration << " s: longer than its own run";
     }
-    std::printf("figure: %d kills under about 40 events a second: %zu runs recorded, %zu twice, %zu lost; "
-                "%zu of the last %zu rows longer than their own run\n",
-                rounds, endsByTitle.size(), twice.size(), lost, underAnother, last.size());
+    std::printf(
+        "figure: %d kills under about 40 events a second: %zu runs recorded, %zu twice, %zu lost; "
+        "%zu of the last %zu rows longer than their own run\n",
+        rounds, endsByTitle.size(), twice.size(), lost, underAnother, last.size());
     EXPECT_EQ(app.terminate(), std::optional<int>(0));
 }
 

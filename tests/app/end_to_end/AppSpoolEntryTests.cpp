@@ -55,10 +55,13 @@ protected:
 
     /// Whether the run of `session` is in the saved FINISHED list within six seconds.
     bool handledWithinATick(const std::string& session) {
-        return waitFor([&] {
-            const auto runs = app.finished();
-            return std::any_of(runs.begin(), runs.end(), [&](const FinishedRun& run) { return run.sessionID == session; });
-        }, 6s);
+        return waitFor(
+            [&] {
+                const auto runs = app.finished();
+                return std::any_of(runs.begin(), runs.end(),
+                                   [&](const FinishedRun& run) { return run.sessionID == session; });
+            },
+            6s);
     }
 
     const std::string spool = paths().spool();

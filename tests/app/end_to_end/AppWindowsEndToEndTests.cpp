@@ -59,7 +59,12 @@ TEST_F(AppWindowsEndToEndTests, OneQuitFromTheTrayEndsTheAppWhicheverWindowsAreS
         {"device and strip", std::nullopt, true, true, {}, {"Quorvel", "Quorvel strip"}},
         {"device and settings", true, std::nullopt, true, {"Settings\u2026"}, {"Quorvel", "Quorvel settings"}},
         {"strip alone", false, true, true, {}, {"Quorvel strip"}},
-        {"device, setup and finished", std::nullopt, false, false, {"Finished\u2026"}, {"Quorvel", "Set up Quorvel", "Finished"}},
+        {"device, setup and finished",
+         std::nullopt,
+         false,
+         false,
+         {"Finished\u2026"},
+         {"Quorvel", "Set up Quorvel", "Finished"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -24,9 +24,9 @@
 #include "platform/json/JsonCoding.hpp"
 #include "tests/support/AgentPayloads.hpp"
 #include "tests/support/AppProcess.hpp"
-#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/FileText.hpp"
 #include "tests/support/HomeEnvironment.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/RuntimeFolder.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 #include "tests/support/WaitFor.hpp"
@@ -38,7 +38,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::failedCommandPayload;
 
-std::size_t linesIn(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t linesIn(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class PausedAppHelperTest : public ::testing::Test {
 protected:
@@ -114,7 +116,8 @@ protected:
     std::vector<std::string> spooledCommands() const {
         std::vector<std::string> commands;
         std::error_code error;
-        for (fs::directory_iterator entry(paths().spool(), error), end; !error && entry != end; entry.increment(error)) {
+        for (fs::directory_iterator entry(paths().spool(), error), end; !error && entry != end;
+             entry.increment(error)) {
             auto text = files::readFile(entry->path().string());
             if (!text) continue;
             try {
@@ -152,8 +155,8 @@ TEST_F(PausedAppHelperTest, EveryEventWhoseInputEndsBeforeTheDeadlineIsSpooledAn
             const std::string logBefore = hookLog();
             const std::size_t spooledBefore = spooledCommands().size();
             ++number;
-            const SlowRun run =
-                runWithInputEndingAfter(failedCommandPayload(number, "slow-input"), std::chrono::milliseconds(endsAfter));
+            const SlowRun run = runWithInputEndingAfter(failedCommandPayload(number, "slow-input"),
+                                                        std::chrono::milliseconds(endsAfter));
             EXPECT_EQ(run.exitStatus, 0);
             ASSERT_TRUE(appStillPaused());
             const std::string logAfter = hookLog();
@@ -170,7 +173,8 @@ TEST_F(PausedAppHelperTest, EveryEventWhoseInputEndsBeforeTheDeadlineIsSpooledAn
                 // A slow writer on a loaded machine may miss its time; the bound it kept counts.
                 if (run.inputEndedAfter < 0.95) {
                     EXPECT_TRUE(spooled) << "input ended after " << run.inputEndedAfter << " s\n" << written;
-                    EXPECT_NE(written.find(" app not answering for PostToolUseFailure: "), std::string::npos) << written;
+                    EXPECT_NE(written.find(" app not answering for PostToolUseFailure: "), std::string::npos)
+                        << written;
                 }
             } else {
                 EXPECT_FALSE(spooled);
@@ -181,8 +185,10 @@ TEST_F(PausedAppHelperTest, EveryEventWhoseInputEndsBeforeTheDeadlineIsSpooledAn
                 EXPECT_NE(written.find("gave up"), std::string::npos) << written;
             }
         }
-        std::printf("figure: input ending %.1f s after the start: %d of %d kept, %d given up with a line, %d lost without one\n",
-                    endsAfter / 1000.0, kept, runsPerStep(), givenUp, runsPerStep() - kept - givenUp);
+        std::printf(
+            "figure: input ending %.1f s after the start: %d of %d kept, %d given up with a line, %d lost without "
+            "one\n",
+            endsAfter / 1000.0, kept, runsPerStep(), givenUp, runsPerStep() - kept - givenUp);
     }
 }
 

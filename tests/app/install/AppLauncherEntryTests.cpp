@@ -75,9 +75,8 @@ TEST_F(AppLauncherEntryTest, IsWrittenForThisCopyAndRewrittenOnlyWhenItChanges) 
     ASSERT_TRUE(entryFor(program).keep());
     EXPECT_EQ(readText(entryPath()), AppLauncherEntry::contents(program));
     EXPECT_EQ(modeOf(entryPath()), 0644u);
-    EXPECT_EQ(log.text(),
-              "info com.tessaloom.quorvel.mac [LauncherEntry] Launcher entry " + entryPath() + " now starts " + program +
-                  "\n");
+    EXPECT_EQ(log.text(), "info com.tessaloom.quorvel.mac [LauncherEntry] Launcher entry " + entryPath() +
+                              " now starts " + program + "\n");
     const ino_t first = inodeOf(entryPath());
     ASSERT_TRUE(entryFor(program).keep());
     EXPECT_EQ(inodeOf(entryPath()), first);

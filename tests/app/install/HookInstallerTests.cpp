@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <unistd.h>
+#include <regex>
 
 #include "app/install/HookInstaller.hpp"
 #include "app/install/SettingsBackup.hpp"
@@ -47,7 +47,7 @@ protected:
 TEST_F(HookInstallerTest, NewFileGetsTheHooksPrivateModeAndFinalLineFeed) {
     fs::create_directories(claudeFolder());
     ScopedUmask umask(0777);  // the file's mode must not depend on it
-    ASSERT_TRUE(installer.installHooks(false)) ;
+    ASSERT_TRUE(installer.installHooks(false));
     EXPECT_EQ(readText(settings()), fresh());
     EXPECT_NE(fresh().find("\"command\": \"" + home.path() + "/Library/Quorvel/bin/quorvel-hook\""), std::string::npos);
     EXPECT_EQ(modeOf(settings()), 0600u);
@@ -94,9 +94,9 @@ TEST_F(HookInstallerTest, AFolderThatIsThereKeepsItsMode) {
 TEST_F(HookInstallerTest, AFolderThatCantBeMadeStopsTheEdit) {
     // The home itself is missing: only the settings file's own folder is ever made.
     const HookInstaller homeless(QuorvelPaths(home / "gone"));
-    EXPECT_EQ(messageOf(homeless.removeHooks()),
-              "Couldn't create the folder " + home / "gone/.claude" + " (No such file or directory), so nothing was "
-              "changed.");
+    EXPECT_EQ(messageOf(homeless.removeHooks()), "Couldn't create the folder " + home / "gone/.claude" +
+                                                     " (No such file or directory), so nothing was "
+                                                     "changed.");
     EXPECT_FALSE(fs::exists(home / "gone"));
 }
 
@@ -207,8 +207,9 @@ TEST_F(HookInstallerTest, InvalidFileIsRefusedWithThePositionedMessage) {
         {"{\n  \"model\": \"opus\",\n  }\n",
          "Claude Code's settings file isn't valid JSON, so Quorvel won't change it. Trailing comma before } "
          "(line 3, column 3)"},
-        {"", "Claude Code's settings file isn't valid JSON, so Quorvel won't change it. Unexpected end of file "
-             "(line 1, column 1)"},
+        {"",
+         "Claude Code's settings file isn't valid JSON, so Quorvel won't change it. Unexpected end of file "
+         "(line 1, column 1)"},
     };
     for (const auto& testCase : cases) {
         writeText(settings(), testCase.file);
@@ -233,9 +234,8 @@ TEST_F(HookInstallerTest, WrongShapesAreRefusedWithTheEditorsMessage) {
     writeText(settings(), list);
     const auto result = installer.installHooks(false);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().error,
-              (std::variant<HookInstaller::InstallError, HookSettingsEditor::EditError>(
-                  HookSettingsEditor::EditError::notAnObject("\"hooks\""))));
+    EXPECT_EQ(result.error().error, (std::variant<HookInstaller::InstallError, HookSettingsEditor::EditError>(
+                                        HookSettingsEditor::EditError::notAnObject("\"hooks\""))));
     EXPECT_EQ(result.error().message(), "\"hooks\" in settings.json isn't a JSON object, so Quorvel won't touch it.");
     EXPECT_EQ(readText(settings()), list);
     EXPECT_EQ(installer.status(), HookInstaller::Status::notInstalled());
@@ -249,8 +249,8 @@ TEST_F(HookInstallerTest, WrongShapesAreRefusedWithTheEditorsMessage) {
 
 TEST_F(HookInstallerTest, StatusFollowsTheFirstOwnEntrysArguments) {
     const std::string helper = installer.paths.helper();
-    writeText(settings(), "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + helper +
-                              "\", \"args\": [\"--capture\"]}]}]}}");
+    writeText(settings(),
+              "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + helper + "\", \"args\": [\"--capture\"]}]}]}}");
     EXPECT_EQ(installer.status(), HookInstaller::Status::installed(true));
     writeText(settings(), "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"" + helper + "\", \"args\": []}]}]}}");
     EXPECT_EQ(installer.status(), HookInstaller::Status::installed(false));
@@ -258,12 +258,15 @@ TEST_F(HookInstallerTest, StatusFollowsTheFirstOwnEntrysArguments) {
 
 TEST_F(HookInstallerTest, UninstallKeepsForeignEntriesAndOrder) {
     const std::string helper = installer.paths.helper();
-    writeText(settings(), "{\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
-                          "            \"command\": \"say done\"\n          },\n          {\n"
-                          "            \"command\": \"" + helper + "\"\n          }\n        ]\n      }\n    ],\n"
-                          "    \"PreToolUse\": [\n      {\n        \"hooks\": [\n          {\n"
-                          "            \"command\": \"/u/bin/my-quorvel-hook\"\n          }\n        ]\n      }\n    ]\n"
-                          "  },\n  \"model\": \"x\\/y\",\n  \"n\": 1.50\n}\n");
+    writeText(settings(),
+              "{\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
+              "            \"command\": \"say done\"\n          },\n          {\n"
+              "            \"command\": \"" +
+                  helper +
+                  "\"\n          }\n        ]\n      }\n    ],\n"
+                  "    \"PreToolUse\": [\n      {\n        \"hooks\": [\n          {\n"
+                  "            \"command\": \"/u/bin/my-quorvel-hook\"\n          }\n        ]\n      }\n    ]\n"
+                  "  },\n  \"model\": \"x\\/y\",\n  \"n\": 1.50\n}\n");
     ASSERT_TRUE(installer.removeHooks());
     EXPECT_EQ(readText(settings()),
               "{\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
@@ -285,7 +288,8 @@ TEST_F(HookInstallerTest, ChangeDuringTheEditWinsOverOurs) {
         writeText(settings(), theirs);  // the agent writes while we work
         return HookSettingsEditor::install(tree, "/h/quorvel-hook", {});
     });
-    EXPECT_EQ(messageOf(result), "settings.json changed while Quorvel was editing it, so nothing was changed. Try again.");
+    EXPECT_EQ(messageOf(result),
+              "settings.json changed while Quorvel was editing it, so nothing was changed. Try again.");
     EXPECT_EQ(readText(settings()), theirs);
     EXPECT_EQ(backups(claudeFolder()).size(), 1u);
     EXPECT_TRUE(temporaries(claudeFolder()).empty());
@@ -297,9 +301,10 @@ TEST_F(HookInstallerTest, FileThatDoesNotCheckOutIsRestoredFromTheBackup) {
     fs::permissions(settings(), static_cast<fs::perms>(0640));
     LogCapture log;
     // A tree whose written form does not parse back fails the check after writing.
-    const auto result = installer.editSettingsFile([](const JSONValue&) -> Expected<JSONValue, HookSettingsEditor::EditError> {
-        return JSONValue::object({{"n", JSONValue::number("not a number")}});
-    });
+    const auto result =
+        installer.editSettingsFile([](const JSONValue&) -> Expected<JSONValue, HookSettingsEditor::EditError> {
+            return JSONValue::object({{"n", JSONValue::number("not a number")}});
+        });
     EXPECT_EQ(messageOf(result), "The settings file didn't check out after writing, so Quorvel put the backup back.");
     EXPECT_EQ(readText(settings()), original);
     EXPECT_EQ(modeOf(settings()), 0640u);
@@ -312,9 +317,8 @@ TEST_F(HookInstallerTest, FileThatDoesNotCheckOutIsRestoredFromTheBackup) {
 
 TEST_F(HookInstallerTest, NewFileThatDoesNotCheckOutIsRemovedWithoutTalkOfABackup) {
     fs::create_directories(claudeFolder());
-    const auto result = installer.editSettingsFile([](const JSONValue&) -> Expected<JSONValue, HookSettingsEditor::EditError> {
-        return JSONValue::number("01");
-    });
+    const auto result = installer.editSettingsFile(
+        [](const JSONValue&) -> Expected<JSONValue, HookSettingsEditor::EditError> { return JSONValue::number("01"); });
     // There was no file and no backup: none is left, and no restore is claimed.
     EXPECT_EQ(messageOf(result), "The settings file didn't check out after writing, so Quorvel removed it again.");
     EXPECT_FALSE(fs::exists(settings()));
@@ -356,8 +360,10 @@ TEST(SettingsBackupTest, NameCarriesTheLocalTimeToTheMillisecond) {
         ::unsetenv("TZ");
     }
     ::tzset();
-    EXPECT_TRUE(std::regex_match(SettingsBackup::temporaryFileName("settings.json"),
-                                 std::regex(R"(\.settings\.json\.quorvel-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})")));
+    EXPECT_TRUE(std::regex_match(
+        SettingsBackup::temporaryFileName("settings.json"),
+        std::regex(
+            R"(\.settings\.json\.quorvel-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12})")));
 }
 
 TEST(SettingsBackupTest, RestoreReplacesInOneStepAndNeverLeavesTheTargetMissing) {

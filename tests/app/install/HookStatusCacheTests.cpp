@@ -55,7 +55,12 @@ TEST(HookStatusCacheTest, TheFileIsReadAgainOnlyWhenItIsAnotherFileOrHasChanged)
              writeText(other, withHooks);
          },
          Status::installed(false), 11},
-        {"removed", [&] { clock->current = Instant::now().adding(3600); fs::remove(settings); }, Status::notInstalled(), 12},
+        {"removed",
+         [&] {
+             clock->current = Instant::now().adding(3600);
+             fs::remove(settings);
+         },
+         Status::notInstalled(), 12},
     };
     for (const Step& step : steps) {
         step.make();

@@ -1,13 +1,13 @@
 #pragma once
 // The install tests' file helpers, and a clock that moves on a millisecond per reading so that
 // dated backups of quick successive edits get distinct names.
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/time/Instant.hpp"

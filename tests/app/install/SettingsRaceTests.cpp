@@ -33,8 +33,8 @@ std::string settingsText(const std::string& mark, std::size_t size) {
 void writeFromAnotherProcess(Writer writer, const std::string& path, const std::string& text) {
     const std::string staged = fs::path(path).parent_path().parent_path() / "their-next-settings";
     writeText(staged, text);
-    const std::string script = writer == Writer::byRename ? "cat \"$1\" > \"$2.theirs\" && mv -f \"$2.theirs\" \"$2\""
-                                                          : "cat \"$1\" > \"$2\"";
+    const std::string script =
+        writer == Writer::byRename ? "cat \"$1\" > \"$2.theirs\" && mv -f \"$2.theirs\" \"$2\"" : "cat \"$1\" > \"$2\"";
     ASSERT_EQ(runToEnd("/bin/sh", {"-c", script, "writer", staged, path}, {}), 0);
 }
 
@@ -66,7 +66,8 @@ TEST_F(SettingsRaceTest, AnotherWritersChangeSurvivesAStrikeAtEveryStep) {
                 std::string mine = settingsText(std::string("mine-") + mark, size);
                 if (run % 2 == 1) {
                     mine = HookSettingsEditor::install(*JSONValue::parse(mine), installer.paths.helper(), {})
-                               ->formatted("  ") + "\n";
+                               ->formatted("  ") +
+                           "\n";
                 }
                 writeText(settings(), mine);
                 const std::string theirs = settingsText(std::string("they-") + mark, size);
@@ -77,8 +78,8 @@ TEST_F(SettingsRaceTest, AnotherWritersChangeSurvivesAStrikeAtEveryStep) {
                 if (readText(settings()) != theirs) ++lost;
                 if (result || result.error().message() != changedMeanwhile) ++claimedSuccess;
             }
-            const std::string where = std::string(writer == Writer::byRename ? "by rename" : "in place") +
-                                      " at step " + std::to_string(static_cast<int>(step));
+            const std::string where = std::string(writer == Writer::byRename ? "by rename" : "in place") + " at step " +
+                                      std::to_string(static_cast<int>(step));
             EXPECT_EQ(lost, 0) << where;
             EXPECT_EQ(claimedSuccess, 0) << where;
             EXPECT_TRUE(namesStartingWith(home / ".claude", ".settings.json.quorvel-").empty()) << where;

@@ -94,7 +94,8 @@ TEST(CommandLine, TheUsageLinesNameEveryOptionTheOptionsListNames) {
     const std::set<std::string> inList = optionsIn(listed);
     const std::set<std::string> inSynopsis = optionsIn(synopsis);
     EXPECT_GE(inList.size(), 9u) << listed;
-    for (const std::string& option : inList) EXPECT_TRUE(inSynopsis.count(option)) << option << " is not in\n" << synopsis;
+    for (const std::string& option : inList)
+        EXPECT_TRUE(inSynopsis.count(option)) << option << " is not in\n" << synopsis;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <future>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/files/Files.hpp"
 #include "tests/support/OtherUserSocket.hpp"
@@ -26,8 +26,8 @@ TEST(LaunchRequestTest, TheFirstArgumentThatNamesARequestWinsAndNoneIsTheReopen)
     EXPECT_EQ(launchRequestFromArguments(5, qtAndOurs), LaunchRequest::hooksOff);
     const char* unknown[] = {"quorvel", "--hooks", "settings", nullptr};
     EXPECT_EQ(launchRequestFromArguments(3, unknown), LaunchRequest::reopen);
-    for (const LaunchRequest request : {LaunchRequest::reopen, LaunchRequest::background, LaunchRequest::showSettings, LaunchRequest::showFinished,
-                                        LaunchRequest::hooksOn, LaunchRequest::hooksOff}) {
+    for (const LaunchRequest request : {LaunchRequest::reopen, LaunchRequest::background, LaunchRequest::showSettings,
+                                        LaunchRequest::showFinished, LaunchRequest::hooksOn, LaunchRequest::hooksOff}) {
         EXPECT_EQ(launchRequestFromWord(launchRequestWord(request)), std::optional<LaunchRequest>(request));
         if (const auto argument = launchArgument(request)) {
             const std::string text(*argument);
@@ -78,7 +78,8 @@ TEST_F(InstanceChannelTest, TheSocketLiesBesideTheLock) {
 TEST_F(InstanceChannelTest, ASecondLaunchHandsItsRequestOverAndHearsOk) {
     auto channel = InstanceChannel::listen(path);
     ASSERT_TRUE(channel) << channel.error().message;
-    auto sent = std::async(std::launch::async, [&] { return InstanceChannel::send(path, LaunchRequest::showFinished); });
+    auto sent =
+        std::async(std::launch::async, [&] { return InstanceChannel::send(path, LaunchRequest::showFinished); });
     EXPECT_EQ(receiveOne(*channel), std::optional<LaunchRequest>(LaunchRequest::showFinished));
     EXPECT_EQ(sent.get(), InstanceChannel::Delivery::taken);
     // Nothing else waits.
@@ -132,7 +133,8 @@ TEST_F(InstanceChannelTest, AWordWeDoNotKnowIsRefused) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        if (::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return std::string("no connect");
+        if (::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return std::string("no connect");
         const std::string word = "rm -rf\n";
         (void)::write(peer, word.data(), word.size());
         char buffer[8] = {};
@@ -182,7 +184,8 @@ TEST_F(InstanceChannelTest, ACopyThatTakesNoConnectionsNeverHoldsASecondLaunchUp
         waiting.push_back(peer);
         if (!queued) break;
     }
-    auto sent = std::async(std::launch::async, [&] { return InstanceChannel::send(path, LaunchRequest::reopen, 300ms); });
+    auto sent =
+        std::async(std::launch::async, [&] { return InstanceChannel::send(path, LaunchRequest::reopen, 300ms); });
     ASSERT_EQ(sent.wait_for(5s), std::future_status::ready) << "a full queue blocked the launch";
     EXPECT_EQ(sent.get(), InstanceChannel::Delivery::unanswered);
     for (const int peer : waiting) ::close(peer);
@@ -196,7 +199,8 @@ TEST_F(InstanceChannelTest, TheAppsChannelIsAnAbstractNameOfTheHomeAndLeavesNoFi
         auto channel = InstanceChannel::listen(address);
         ASSERT_TRUE(channel) << channel.error().message;
         EXPECT_FALSE(InstanceChannel::listen(address)) << "one listener per name";
-        auto sent = std::async(std::launch::async, [&] { return InstanceChannel::send(address, LaunchRequest::hooksOn); });
+        auto sent =
+            std::async(std::launch::async, [&] { return InstanceChannel::send(address, LaunchRequest::hooksOn); });
         EXPECT_EQ(receiveOne(*channel), std::optional<LaunchRequest>(LaunchRequest::hooksOn));
         EXPECT_EQ(sent.get(), InstanceChannel::Delivery::taken);
     }
@@ -212,8 +216,8 @@ TEST_F(InstanceChannelTest, PeersThatSayNothingHoldNoLaunchUp) {
         silent.push_back(connectPeer());
         ASSERT_GE(silent.back(), 0);
     }
-    auto sent =
-        std::async(std::launch::async, [&] { return InstanceChannel::send(path, LaunchRequest::showFinished, 1000ms); });
+    auto sent = std::async(std::launch::async,
+                           [&] { return InstanceChannel::send(path, LaunchRequest::showFinished, 1000ms); });
     EXPECT_EQ(receiveOne(*channel), std::optional<LaunchRequest>(LaunchRequest::showFinished));
     EXPECT_EQ(sent.get(), InstanceChannel::Delivery::taken);
 

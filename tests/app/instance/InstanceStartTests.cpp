@@ -33,8 +33,8 @@ protected:
     }
     InstanceStart settle(SingleInstance& instance, LaunchRequest request,
                          InstanceStart::Timing timing = InstanceStart::Timing{}) {
-        return InstanceStart::settle(instance, channel, request,
-                                     [this](const std::string& line) { errors.push_back(line); }, timing);
+        return InstanceStart::settle(
+            instance, channel, request, [this](const std::string& line) { errors.push_back(line); }, timing);
     }
 };
 

@@ -11,7 +11,8 @@ using testing::DesktopServiceLog;
 
 struct DelegateFixture {
     explicit DelegateFixture(bool showInDock)
-        : delegate(notifications, [showInDock] { return showInDock; }, [this] { ++becameRegular; }) {
+        : delegate(
+              notifications, [showInDock] { return showInDock; }, [this] { ++becameRegular; }) {
         notifications.addObserver(AppNotifications::dockIconClicked, [this] { ++dockClicks; });
         notifications.addObserver(AppNotifications::phoneRecordsChanged, [this] { ++phoneChanges; });
     }

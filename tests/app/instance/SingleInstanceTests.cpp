@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
-#include <cstdlib>
-#include <cstring>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/OtherUserSocket.hpp"
 #include "tests/support/TemporaryFolder.hpp"
@@ -139,7 +139,8 @@ TEST(SingleInstance, OfManyStartsAtOnceExactlyOneIsTheFirst) {
         TemporaryFolder folder;
         const std::string name = SingleInstance::lockNameFor(QuorvelPaths(folder.path()));
         std::vector<std::unique_ptr<SingleInstance>> copies;
-        for (int index = 0; index < 8; ++index) copies.push_back(std::make_unique<SingleInstance>(folder / "app.lock", name));
+        for (int index = 0; index < 8; ++index)
+            copies.push_back(std::make_unique<SingleInstance>(folder / "app.lock", name));
         std::atomic<int> waiting = 8, first = 0;
         std::vector<std::thread> starts;
         for (auto& copy : copies) {

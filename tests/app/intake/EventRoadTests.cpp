@@ -25,14 +25,13 @@ std::pair<int, std::string> runHelper(const std::string& home, const std::vector
                                       const std::string& input) {
     const std::string inputPath = home + "/stdin", outputPath = home + "/stdout";
     std::ofstream(inputPath) << input;
-    const testing::ProgramEnd end = testing::ProgramLaunch(QUORVEL_BINARY_DIR "/bin/quorvel-hook")
-                                        .arguments(arguments)
-                                        .onlyEnvironment({{"HOME", home},
-                                                          {"QUORVEL_APP_EXECUTABLE", "/bin/true"},
-                                                          {"PATH", "/usr/bin:/bin"}})
-                                        .inputFromFile(inputPath)
-                                        .outputAndErrorToFile(outputPath)
-                                        .run();
+    const testing::ProgramEnd end =
+        testing::ProgramLaunch(QUORVEL_BINARY_DIR "/bin/quorvel-hook")
+            .arguments(arguments)
+            .onlyEnvironment({{"HOME", home}, {"QUORVEL_APP_EXECUTABLE", "/bin/true"}, {"PATH", "/usr/bin:/bin"}})
+            .inputFromFile(inputPath)
+            .outputAndErrorToFile(outputPath)
+            .run();
     std::ifstream output(outputPath);
     return {end.exitedNormally ? end.exitStatus : -1, std::string(std::istreambuf_iterator<char>(output), {})};
 }

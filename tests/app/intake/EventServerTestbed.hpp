@@ -26,7 +26,8 @@ public:
         events_.push_back(std::move(event));
         changed_.notify_all();
     }
-    std::vector<HookEvent> waitFor(std::size_t count, std::chrono::milliseconds wait = std::chrono::milliseconds(2000)) {
+    std::vector<HookEvent> waitFor(std::size_t count,
+                                   std::chrono::milliseconds wait = std::chrono::milliseconds(2000)) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, wait, [&] { return events_.size() >= count; });
         return events_;
@@ -64,7 +65,8 @@ inline std::string request(std::string_view requestLine, std::string_view author
 class EventServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = EventServer::start(std::nullopt, token, [this](HookEvent event) { inbox.add(std::move(event)); });
+        auto started =
+            EventServer::start(std::nullopt, token, [this](HookEvent event) { inbox.add(std::move(event)); });
         ASSERT_TRUE(started) << started.error().description;
         server = std::move(started.value());
     }

@@ -126,8 +126,8 @@ TEST(EventServer, TakesThePreferredPortWhenFreeAndAnotherWhenTaken) {
     ASSERT_TRUE(second);
     EXPECT_NE(second.value()->port(), taken);
     EXPECT_NE(second.value()->port(), 0);
-    EXPECT_NE(log.find("error com.tessaloom.quorvel.mac [EventServer] Couldn't listen on port " + std::to_string(taken) +
-                       ": Address already in use\n"),
+    EXPECT_NE(log.find("error com.tessaloom.quorvel.mac [EventServer] Couldn't listen on port " +
+                       std::to_string(taken) + ": Address already in use\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("info com.tessaloom.quorvel.mac [EventServer] Listening on 127.0.0.1:" +
@@ -205,6 +205,5 @@ TEST_F(EventServerTest, IdleConnectionsCostWhatTheySentAndBeyondTheCapTheQuietes
     EXPECT_EQ(inbox.waitFor(1).size(), 1u);
 }
 
-
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::testing

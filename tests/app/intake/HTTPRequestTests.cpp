@@ -22,7 +22,8 @@ TEST(HTTPRequestParse, RefusesMalformedRequestsWithTheirStatus) {
     const std::string longHeaderLine = "X-Pad: " + std::string(8192, 'a');
     const std::vector<InvalidCase> cases = {
         {"no terminator past the limit", std::string(8193, 'a'), 431},
-        {"terminator past the limit", "POST /v1/events HTTP/1.1\r\nX: " + std::string(8193 - 29, 'a') + "\r\n\r\n", 400},
+        {"terminator past the limit", "POST /v1/events HTTP/1.1\r\nX: " + std::string(8193 - 29, 'a') + "\r\n\r\n",
+         400},
         {"method and path only", header("POST /v1/events"), 400},
         {"four words", header("POST /v1/events HTTP/1.1 extra"), 400},
         {"version not HTTP/1.", header("POST /v1/events HTTP/2"), 400},
@@ -58,8 +59,9 @@ TEST(HTTPRequestParse, AsksForMoreUntilTheRequestIsWhole) {
 
 TEST(HTTPRequestParse, ReadsRequestLineHeadersAndBody) {
     auto result = HTTPRequest::parse(
-        header("POST   /v1/events?x=1    HTTP/1.1\r\nAUTHORIZATION:   Bearer abc  \t\r\nX-Twice: one\r\nx-twice: two\r\n"
-               "Content-Length: +10") +
+        header(
+            "POST   /v1/events?x=1    HTTP/1.1\r\nAUTHORIZATION:   Bearer abc  \t\r\nX-Twice: one\r\nx-twice: two\r\n"
+            "Content-Length: +10") +
         "0123456789ab");
     ASSERT_EQ(result.kind, Kind::complete);
     const HTTPRequest& request = result.request;

@@ -25,9 +25,7 @@ class SpoolDrainTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(folder); }
 
-    void put(const std::string& name, const std::string& contents) {
-        std::ofstream(folder + "/" + name) << contents;
-    }
+    void put(const std::string& name, const std::string& contents) { std::ofstream(folder + "/" + name) << contents; }
     void putEvent(const std::string& name, const std::string& event, double receivedAt) {
         put(name, json::dump(HookEvent::make(event, "s", receivedAt).encode()));
     }

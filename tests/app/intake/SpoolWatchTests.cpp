@@ -1,7 +1,7 @@
 // What the spool watch reports: a new file, whether renamed in or written in place, and the
 // folder coming, going and coming back; our own removals are not news.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 

@@ -62,7 +62,9 @@ std::vector<std::string> outline(const std::vector<MenuItem>& items) {
     return lines;
 }
 
-std::vector<std::string> outline(const MenuBarMenu::Snapshot& snapshot) { return outline(MenuBarMenu::items(snapshot)); }
+std::vector<std::string> outline(const MenuBarMenu::Snapshot& snapshot) {
+    return outline(MenuBarMenu::items(snapshot));
+}
 
 // The menu of a crowded `table` as the app builds it, copying only the listed sessions; a
 // snapshot that carries the whole table must give the same menu.
@@ -156,10 +158,9 @@ TEST(MenuBarMenu, ServerProblemAndBannerRefusalComeBeforeTheFirstSeparator) {
     snapshot.bannersAllowed = false;
     const auto lines = outline(snapshot);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-              (std::vector<std::string>{"text:ALL QUIET. NO BABYSITTING.",
-                                        "text:Couldn't start listening for Claude Code: Address in use",
-                                        "text:Banners are off for Quorvel",
-                                        "button:Turn on banners\u2026[turnOnBanners]", "---"}));
+              (std::vector<std::string>{
+                  "text:ALL QUIET. NO BABYSITTING.", "text:Couldn't start listening for Claude Code: Address in use",
+                  "text:Banners are off for Quorvel", "button:Turn on banners\u2026[turnOnBanners]", "---"}));
 }
 
 TEST(MenuBarMenu, BannerWarningOnlyForAKnownRefusal) {
@@ -178,10 +179,10 @@ TEST(MenuBarMenu, SessionsAreListedByDisplayNumber) {
                          session(12, SessionState::needsYou("Claude needs your permission to use Bash"))};
     const auto lines = outline(snapshot);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-              (std::vector<std::string>{"text:TERMINAL 01 \u00B7 ALL QUIET. NO BABYSITTING.",
-                                        "text:TERMINAL 03 \u00B7 CRASHED. NOT YOUR FAULT. \u00B7 Rate limited",
-                                        "text:TERMINAL 12 \u00B7 OI. NEEDS YOU. \u00B7 Claude needs your permission to use Bash",
-                                        "---"}));
+              (std::vector<std::string>{
+                  "text:TERMINAL 01 \u00B7 ALL QUIET. NO BABYSITTING.",
+                  "text:TERMINAL 03 \u00B7 CRASHED. NOT YOUR FAULT. \u00B7 Rate limited",
+                  "text:TERMINAL 12 \u00B7 OI. NEEDS YOU. \u00B7 Claude needs your permission to use Bash", "---"}));
 }
 
 TEST(MenuBarMenu, ACrowdedTableListsTheMostRecentlyActiveAndCountsTheOthers) {
@@ -222,7 +223,8 @@ TEST(MenuBarMenu, ACrowdedTableListsWhoNeedsTheUserBeforeTheBusiest) {
     for (std::int64_t number = 1; number <= 16; ++number) {
         char name[16];
         std::snprintf(name, sizeof name, "%02lld", static_cast<long long>(number));
-        expected.push_back("text:TERMINAL " + std::string(name) + " \u00B7 GRINDING. GO MAKE A TEA. \u00B7 refactor \u00B7 0s");
+        expected.push_back("text:TERMINAL " + std::string(name) +
+                           " \u00B7 GRINDING. GO MAKE A TEA. \u00B7 refactor \u00B7 0s");
     }
     expected.push_back("text:TERMINAL 41 \u00B7 OI. NEEDS YOU. \u00B7 Claude needs your permission to use Bash");
     expected.push_back("text:TERMINAL 42 \u00B7 CRASHED. NOT YOUR FAULT. \u00B7 Rate limited");
@@ -238,14 +240,17 @@ TEST(MenuBarMenu, TheCountOfTheOthersNeedsOneLeftOutAndIsPlainDecimal) {
     EXPECT_EQ(CopyBook::moreSessions(999), "AND 999 MORE.");
     EXPECT_EQ(CopyBook::moreSessions(1'234'567), "AND 1234567 MORE.");
     MenuBarMenu::Snapshot exactly;
-    for (std::int64_t number = 1; number <= 20; ++number) exactly.sessions.push_back(session(number, SessionState::idle()));
+    for (std::int64_t number = 1; number <= 20; ++number)
+        exactly.sessions.push_back(session(number, SessionState::idle()));
     EXPECT_EQ(outline(exactly)[20], "---");
 }
 
 TEST(MenuBarMenu, SessionLineNamesTheTerminalWhenItIsTheOnlyOne) {
     const Session done = session(4, SessionState::done(std::string("fix the build"), 125.0, std::nullopt), "iTerm.app");
-    EXPECT_EQ(MenuBarMenu::sessionLine(done, 1, now), "iTerm.app \u00B7 DONE. GO LOOK. \u00B7 fix the build \u00B7 2m 05s");
-    EXPECT_EQ(MenuBarMenu::sessionLine(done, 2, now), "TERMINAL 04 \u00B7 DONE. GO LOOK. \u00B7 fix the build \u00B7 2m 05s");
+    EXPECT_EQ(MenuBarMenu::sessionLine(done, 1, now),
+              "iTerm.app \u00B7 DONE. GO LOOK. \u00B7 fix the build \u00B7 2m 05s");
+    EXPECT_EQ(MenuBarMenu::sessionLine(done, 2, now),
+              "TERMINAL 04 \u00B7 DONE. GO LOOK. \u00B7 fix the build \u00B7 2m 05s");
     EXPECT_EQ(MenuBarMenu::sessionLine(session(4, SessionState::idle()), 1, now),
               "TERMINAL \u00B7 ALL QUIET. NO BABYSITTING.");
     // An empty terminal name says as little as a missing one.

@@ -1,15 +1,15 @@
 // What the user sets up: keys and relay, the phone token, hooks, login item, recordings and
 // banners.
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "app/delivery/APNsKeyStore.hpp"
 #include "app/delivery/RelayKeyStore.hpp"
@@ -62,7 +62,8 @@ TEST(AppModelActionsTests, AnImportedKeyTakesItsIDFromTheFileNameOnlyWhenNoneIsT
         // Read back from the keyring.
         EXPECT_EQ(model.phone().apnsKeyID(), std::optional<std::string>(c.keyID)) << c.fileName;
         EXPECT_TRUE(model.phone().hasPushCredentials());
-        EXPECT_TRUE(contains(bed.log.lines("App"), std::string("info APNs key ") + c.keyID + " imported into the login keyring"))
+        EXPECT_TRUE(contains(bed.log.lines("App"),
+                             std::string("info APNs key ") + c.keyID + " imported into the login keyring"))
             << c.fileName;
         EXPECT_TRUE(bed.recorded.errorAlerts.empty());
     }
@@ -91,8 +92,8 @@ TEST(AppModelActionsTests, AKeyImportThatFailsIsShownAndTheStoredKeyStays) {
     const auto refused = APNsKeyStore::save(bed.keychain->items(), {"X", "T", "not a key"});
     ASSERT_FALSE(refused);
     const std::string notPem = APNsKeyStore::describe(refused.error());
-    for (const auto& [file, description] : {std::pair{gone, files::readFile(gone).error().message},
-                                            std::pair{notAKey, notPem}}) {
+    for (const auto& [file, description] :
+         {std::pair{gone, files::readFile(gone).error().message}, std::pair{notAKey, notPem}}) {
         bed.recorded.errorAlerts.clear();
         bed.recorded.chosenFile = file;
         model.phone().importAPNsKey("", "TEAM");
@@ -131,7 +132,8 @@ TEST(AppModelActionsTests, RelayAddressesAreTrimmedCheckedAndReportedBesideTheir
         const std::string pairingBefore = model.phone().pairingReport();
         model.phone().setRelay(c.url, c.key);
         settle();
-        EXPECT_EQ(model.phone().relayURL() ? std::optional<std::string>(model.phone().relayURL()->absoluteString()) : std::nullopt,
+        EXPECT_EQ(model.phone().relayURL() ? std::optional<std::string>(model.phone().relayURL()->absoluteString())
+                                           : std::nullopt,
                   c.relayURL)
             << c.url;
         EXPECT_EQ(model.phone().relayReport(), c.relayReport) << c.url;
@@ -158,7 +160,8 @@ TEST(AppModelActionsTests, RemovingTheRelayClearsItOrReportsWhyNot) {
     model.phone().removeRelay();
     settle();
     EXPECT_TRUE(model.phone().relayURL().has_value());
-    EXPECT_EQ(model.phone().relayReport().rfind("Couldn't remove the relay key: Keyring: ", 0), 0u) << model.phone().relayReport();
+    EXPECT_EQ(model.phone().relayReport().rfind("Couldn't remove the relay key: Keyring: ", 0), 0u)
+        << model.phone().relayReport();
     EXPECT_EQ(model.phone().lastPushReport(), "No push sent yet");
 
     bed.recorded.keychainFailures.clear();
@@ -243,8 +246,9 @@ TEST(AppModelActionsTests, AHookChangeTheInstallerRefusesIsLoggedAndShown) {
     ASSERT_TRUE(files::writeFileAtomically(bed.home / ".claude", "not a folder"));
     model.hooks().installHooks();
     settle();
-    EXPECT_EQ(bed.recorded.errorAlerts,
-              (std::vector<std::string>{"Couldn't write a temporary file next to settings.json, so nothing was changed."}));
+    EXPECT_EQ(
+        bed.recorded.errorAlerts,
+        (std::vector<std::string>{"Couldn't write a temporary file next to settings.json, so nothing was changed."}));
     EXPECT_EQ(files::readFile(bed.home / ".claude").value(), "not a folder");
     EXPECT_EQ(model.hooks().hookStatus(), HookInstaller::Status::notInstalled());
     std::filesystem::remove(bed.home / ".claude");

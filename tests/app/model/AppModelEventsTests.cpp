@@ -36,7 +36,8 @@ TEST(AppModelEventsTests, ALiveDoneRunIsKeptSavedSoundedShownAndRouted) {
     EXPECT_EQ(bed.recorded.banners[0].threadIdentifier, "s1");
     // At the desk: the router keeps it off the phone and says why.
     EXPECT_TRUE(bed.recorded.pushes.empty());
-    EXPECT_EQ(model.phone().lastPushReport().rfind("No push for done: you're at the computer (9:41", 0), 0u) << model.phone().lastPushReport();
+    EXPECT_EQ(model.phone().lastPushReport().rfind("No push for done: you're at the computer (9:41", 0), 0u)
+        << model.phone().lastPushReport();
 }
 
 TEST(AppModelEventsTests, OnlyANeedsYouBannerIsTakenBackAndOnlyOnceItsSessionMovesOn) {
@@ -199,7 +200,8 @@ TEST(AppModelEventsTests, WhileMutedThereIsNoSoundBannerOrLiveActivityButThePush
     EXPECT_TRUE(bed.recorded.banners.empty());
     EXPECT_EQ(bed.recorded.reconciles.size(), reconcilesBefore);
     EXPECT_TRUE(bed.recorded.pushes.empty());
-    EXPECT_EQ(model.phone().lastPushReport().rfind("No push for done: muted (", 0), 0u) << model.phone().lastPushReport();
+    EXPECT_EQ(model.phone().lastPushReport().rfind("No push for done: muted (", 0), 0u)
+        << model.phone().lastPushReport();
     EXPECT_EQ(model.sessions().finished().size(), 1u);
     EXPECT_EQ(FinishedStore(bed.appSupport()).load().size(), 1u);
 }
@@ -349,9 +351,9 @@ TEST(AppModelEventsTests, ASessionDroppedToKeepTheTableBoundedIsLogged) {
     EXPECT_EQ(model.sessions().machine().sessions.size(), StateMachine::maxSessions);
     EXPECT_TRUE(model.sessions().machine().droppedSessions.empty());
     const std::vector<std::string> lines = bed.log.lines("App");
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "notice Too many sessions: dropped the least recently active one, s0"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "notice Too many sessions: dropped the least recently active one, s0"),
+        lines.end());
 }
 
 }  // namespace

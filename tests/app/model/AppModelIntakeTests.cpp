@@ -88,9 +88,8 @@ TEST(AppModelIntakeTests, LiveEventsWaitBehindAnOlderBacklogAndKeepTheirOrder) {
     for (int index = 0; index < runs; ++index) {
         const double secondsAgo = 5000 - 10.0 * index;
         bed.spool(prompt(bed, "s" + std::to_string(index % 7), secondsAgo, "run " + std::to_string(index)),
-                     std::to_string(index) + "a.json");
-        bed.spool(bed.event("Stop", "s" + std::to_string(index % 7), secondsAgo - 5),
-                     std::to_string(index) + "b.json");
+                  std::to_string(index) + "a.json");
+        bed.spool(bed.event("Stop", "s" + std::to_string(index % 7), secondsAgo - 5), std::to_string(index) + "b.json");
     }
     // The first slice runs; the rest waits for the main thread's next turn.
     model.sessions().drainSpool();
@@ -271,7 +270,8 @@ TEST(AppModelIntakeTests, AnOldOrUnreadableSessionsFileIsIgnoredWithOneLogLine) 
         const char* logged;
     };
     const Case cases[] = {
-        {"stale", 1800, std::nullopt, "notice Ignoring the sessions in progress saved 30 minutes ago: they have gone stale"},
+        {"stale", 1800, std::nullopt,
+         "notice Ignoring the sessions in progress saved 30 minutes ago: they have gone stale"},
         {"damaged", 60, std::string("{\"savedAt\":"), "error Ignoring the saved sessions in progress: "},
         {"wrong type", 60, std::string("{\"savedAt\":1,\"nextNumber\":1,\"sessions\":{}}"),
          "error Ignoring the saved sessions in progress: "},

@@ -65,9 +65,8 @@ TEST(AppModelKeyImportTests, OnlyASmallRegularFileIsRead) {
         model.phone().importAPNsKey("", "TEAM");
         settle();
     }
-    EXPECT_EQ(bed.recorded.errorAlerts,
-              (std::vector<std::string>{"Not a key file (not a regular file): " + fifo,
-                                        "Too large for a key file (over 64 KiB): " + large}));
+    EXPECT_EQ(bed.recorded.errorAlerts, (std::vector<std::string>{"Not a key file (not a regular file): " + fifo,
+                                                                  "Too large for a key file (over 64 KiB): " + large}));
 
     // A key file of exactly the limit is still read (and refused only for not being a key).
     const std::string limit = bed.home / "AuthKey_LIMIT.p8";

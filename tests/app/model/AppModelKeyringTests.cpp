@@ -134,7 +134,8 @@ TEST(AppModelKeyringTests, AnAnswerHandedBackButNotRunYetNeverRunsOnAModelBeingT
     testing::LogCapture capture;
     bed.model.reset();
     EXPECT_EQ(capture.text().find("Couldn't read"), std::string::npos)
-        << "the answer ran on the model while it was taken apart:\n" << capture.text();
+        << "the answer ran on the model while it was taken apart:\n"
+        << capture.text();
 }
 
 /// Work that waits until the test lets it go.

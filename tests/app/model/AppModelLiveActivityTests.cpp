@@ -29,9 +29,9 @@ protected:
         delivery = std::make_shared<APNsDelivery>(secrets, *bed.defaults, options);
         bed.adjust = [this](AppServices& services) {
             services.makeLiveActivity = [this](std::shared_ptr<PushDelivery>) {
-                auto made = std::make_unique<APNsLiveActivityCoordinator>(
-                    delivery, bed.defaults, std::make_unique<ThreadPoolWorkQueue>(2),
-                    std::make_unique<QtMainThreadHandOff>());
+                auto made = std::make_unique<APNsLiveActivityCoordinator>(delivery, bed.defaults,
+                                                                          std::make_unique<ThreadPoolWorkQueue>(2),
+                                                                          std::make_unique<QtMainThreadHandOff>());
                 coordinator = made.get();
                 return made;
             };

@@ -16,7 +16,7 @@ using testing::settle;
 const double updatedAtReference = testing::evening.referenceSeconds();
 
 PhoneDevice phone(std::optional<bool> alwaysPush = std::nullopt, double updatedAt = updatedAtReference) {
-    return PhoneDevice{"a1b2c3", "start-token", true, "Ada's iPhone", "18.2", Instant::fromReferenceSeconds(updatedAt),
+    return PhoneDevice{"a1b2c3",  "start-token", true, "Ada's iPhone", "18.2", Instant::fromReferenceSeconds(updatedAt),
                        alwaysPush};
 }
 
@@ -46,7 +46,8 @@ TEST(AppModelPhoneTests, TheNewestPhoneIsPairedAcknowledgedAndItsTestRequestsAns
     AppModel& model = bed.make();
 
     EXPECT_EQ(model.phone().pairedPhone(), std::optional<PhoneDevice>(phone()));
-    EXPECT_EQ(plainSpaces(model.phone().pairingReport()), "Sending to: Ada's iPhone (iOS 18.2), updated Jan 5, 2025, 9:41 PM");
+    EXPECT_EQ(plainSpaces(model.phone().pairingReport()),
+              "Sending to: Ada's iPhone (iOS 18.2), updated Jan 5, 2025, 9:41 PM");
     EXPECT_EQ(model.phone().phoneDeviceToken(), "a1b2c3");
     EXPECT_EQ(bed.defaults->stringValue("phoneDeviceToken"), std::optional<std::string>("a1b2c3"));
 
@@ -206,7 +207,8 @@ TEST(AppModelPhoneTests, WithoutICloudOnTheDesktopTheStartSaysSoOnceAndLogsNoErr
     EXPECT_EQ(notes.size(), 1u);
     // The settings say what the user does here, not to sign in to an iCloud this computer lacks.
     EXPECT_FALSE(model.phone().iCloudAvailable());
-    EXPECT_EQ(model.phone().pairingReport(), "This computer has no iCloud: alerts go to the phone whose token is pasted below.");
+    EXPECT_EQ(model.phone().pairingReport(),
+              "This computer has no iCloud: alerts go to the phone whose token is pasted below.");
 }
 
 TEST(AppModelPhoneTests, WithoutICloudOnTheDesktopNoPairingReportAsksToSignIn) {
@@ -232,7 +234,8 @@ TEST(AppModelPhoneTests, WithoutICloudOnTheDesktopNoPairingReportAsksToSignIn) {
         EXPECT_EQ(report.find("Sign in"), std::string::npos) << report;
         EXPECT_EQ(report.find("Looking for the phone in iCloud"), std::string::npos) << report;
     }
-    EXPECT_EQ(model.phone().pairingReport(), "This computer has no iCloud: alerts go to the phone whose token is pasted below.");
+    EXPECT_EQ(model.phone().pairingReport(),
+              "This computer has no iCloud: alerts go to the phone whose token is pasted below.");
 }
 
 TEST(AppModelPhoneTests, FailuresAreLoggedAndReportedWhereTheUserLooks) {

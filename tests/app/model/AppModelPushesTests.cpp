@@ -12,8 +12,8 @@ using testing::plainSpaces;
 using testing::settle;
 
 PhoneDevice phone(double updatedAt = 1000) {
-    return PhoneDevice{"a1b2c3", std::nullopt, false, "Ada's iPhone", "18.2", Instant::fromReferenceSeconds(updatedAt),
-                       std::nullopt};
+    return PhoneDevice{
+        "a1b2c3", std::nullopt, false, "Ada's iPhone", "18.2", Instant::fromReferenceSeconds(updatedAt), std::nullopt};
 }
 
 class AppModelPushesTests : public ::testing::Test {

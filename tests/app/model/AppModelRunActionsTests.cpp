@@ -1,9 +1,9 @@
 // What the user sets going: simulations, the terminal, the alarm test and the dismiss, and a
 // new user's first simulated run from the hooks on to the banner.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>

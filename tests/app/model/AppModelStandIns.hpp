@@ -259,8 +259,8 @@ public:
         if (auto failure = failureFor(service)) return unexpected(*failure);
         return inner_.find(service, account);
     }
-    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account,
-                                             std::string_view label, std::string_view value) override {
+    Expected<void, SecretStoreError> replace(std::string_view service, std::string_view account, std::string_view label,
+                                             std::string_view value) override {
         if (auto failure = failureFor(service)) return unexpected(*failure);
         return inner_.replace(service, account, label, value);
     }

@@ -2,9 +2,9 @@
 // An app model with every service replaced by a stand-in that records what the model asked
 // of it, in a temporary home. Work queues run their work at once on the main thread; what
 // comes back to the model still arrives as queued calls, delivered by `settle`.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -19,8 +19,8 @@
 #include "kit/engine/HookEvent.hpp"
 #include "kit/sound/CafWriter.hpp"
 #include "platform/files/Files.hpp"
-#include "tests/support/DesktopServiceLog.hpp"
 #include "tests/app/model/AppModelStandIns.hpp"
+#include "tests/support/DesktopServiceLog.hpp"
 #include "tests/support/EveningClock.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
@@ -44,14 +44,18 @@ struct SessionsPartTestAccess {
 struct AppModelTestAccess {
     /// The five-second ticker; running once the start-up has run.
     static const QTimer& ticker(const AppModel& model) { return SessionsPartTestAccess::ticker(model.sessions()); }
-    static int ticksSinceTokenFetch(const AppModel& model) { return PhonePartTestAccess::ticksSinceTokenFetch(model.phone()); }
+    static int ticksSinceTokenFetch(const AppModel& model) {
+        return PhonePartTestAccess::ticksSinceTokenFetch(model.phone());
+    }
     static int attentiveTicks(const AppModel& model) { return PhonePartTestAccess::attentiveTicks(model.phone()); }
     static const Router& router(const AppModel& model) { return PhonePartTestAccess::router(model.phone()); }
     static const std::optional<ListMirror>& publishedMirror(const AppModel& model) {
         return PhonePartTestAccess::publishedMirror(model.phone());
     }
     static bool publishingMirror(const AppModel& model) { return PhonePartTestAccess::publishingMirror(model.phone()); }
-    static Instant appliedPhonePrefsAt(const AppModel& model) { return PhonePartTestAccess::appliedPhonePrefsAt(model.phone()); }
+    static Instant appliedPhonePrefsAt(const AppModel& model) {
+        return PhonePartTestAccess::appliedPhonePrefsAt(model.phone());
+    }
 };
 
 struct DevicePartTestAccess {
@@ -133,8 +137,10 @@ public:
         services.clock = clock;
         services.calendar = [] { return utcEnglish; };
         services.notifier = std::make_unique<Notifier>(std::make_unique<RecordingNotificationCenter>(recorded));
-        services.sounds = std::make_unique<SoundPlayer>(std::make_unique<RecordingSoundOutput>(recorded), soundsFolder_);
-        services.keepAwake = std::make_unique<KeepAwake>(std::make_unique<testing::FakeSleepInhibitor>(recorded.sleepHolds));
+        services.sounds =
+            std::make_unique<SoundPlayer>(std::make_unique<RecordingSoundOutput>(recorded), soundsFolder_);
+        services.keepAwake =
+            std::make_unique<KeepAwake>(std::make_unique<testing::FakeSleepInhibitor>(recorded.sleepHolds));
         services.presence = std::make_unique<Presence>(std::make_unique<HandOverScreenStateMonitor>(recorded));
         services.idleTime = std::make_unique<SettableIdleTime>(recorded);
         services.apns = std::make_shared<RecordingPushDelivery>(recorded);
@@ -150,8 +156,9 @@ public:
         services.launchAtLogin =
             std::make_shared<LaunchAtLogin>(home / ".config/autostart/quorvel.desktop", "/usr/bin/quorvel");
         services.hostName = [this] { return hostName; };
-        services.terminalFinder = std::make_unique<TerminalFinder>(
-            std::make_unique<RecordingWindowActivator>(recorded), std::make_unique<RecordingApplicationLauncher>(recorded));
+        services.terminalFinder =
+            std::make_unique<TerminalFinder>(std::make_unique<RecordingWindowActivator>(recorded),
+                                             std::make_unique<RecordingApplicationLauncher>(recorded));
         services.phoneQueue = std::make_shared<InlineWorkQueue>();
         services.deliveryQueue = std::make_shared<InlineWorkQueue>();
         services.keychainQueue = std::make_shared<InlineWorkQueue>();

@@ -217,18 +217,27 @@ TEST(AppModelTests, KeyStoresAreReadApartSoOneFailingNeverClearsTheOther) {
     const Case cases[] = {
         {"both readable", {}, "KEY123", true, {}},
         // The system's one text for either store; the key ID read apart stays.
-        {"relay store failing", {RelayKeyStore::service()}, "KEY123", false,
+        {"relay store failing",
+         {RelayKeyStore::service()},
+         "KEY123",
+         false,
          {"error Couldn't read the APNs key from the login keyring: Keyring: broken"}},
-        {"key store failing", {APNsKeyStore::service()}, std::nullopt, true,
+        {"key store failing",
+         {APNsKeyStore::service()},
+         std::nullopt,
+         true,
          {"error Couldn't read the APNs key from the login keyring: Keyring: broken"}},
     };
     for (const Case& c : cases) {
         AppModelTestbed bed;
         for (const std::string& service : c.failing) bed.recorded.keychainFailures[service] = "broken";
         AppModel& model = bed.make(false);
-        ASSERT_TRUE(bed.keychain->items().replace(APNsKeyStore::service(), "default", "key", json::dump(key.encode())).hasValue());
-        ASSERT_TRUE(
-            bed.keychain->items().replace(RelayKeyStore::service(), "default", "relay", json::dump(relay.encode())).hasValue());
+        ASSERT_TRUE(bed.keychain->items()
+                        .replace(APNsKeyStore::service(), "default", "key", json::dump(key.encode()))
+                        .hasValue());
+        ASSERT_TRUE(bed.keychain->items()
+                        .replace(RelayKeyStore::service(), "default", "relay", json::dump(relay.encode()))
+                        .hasValue());
         model.phone().refreshKeys();
         settle();
         EXPECT_EQ(model.phone().apnsKeyID(), c.keyID) << c.name;
@@ -240,7 +249,8 @@ TEST(AppModelTests, KeyStoresAreReadApartSoOneFailingNeverClearsTheOther) {
         // Logged once per read: at start (empty store) nothing fails but the set-up failures.
         ASSERT_GE(keychainLines.size(), c.lines.size()) << c.name;
         for (const std::string& line : c.lines) {
-            EXPECT_TRUE(contains(keychainLines, line)) << c.name << ": " << (keychainLines.empty() ? "" : keychainLines[0]);
+            EXPECT_TRUE(contains(keychainLines, line))
+                << c.name << ": " << (keychainLines.empty() ? "" : keychainLines[0]);
         }
     }
 }

@@ -27,15 +27,14 @@ struct StandInSessions {
         table[id] = session;
     }
     DeviceSessions wired() {
-        return DeviceSessions{
-            [this](const std::string& id) -> std::optional<Session> {
-                const auto found = table.find(id);
-                return found == table.end() ? std::nullopt : std::optional<Session>(found->second);
-            },
-            [this]() -> std::optional<Session> {
-                return focusID ? std::optional<Session>(table.at(*focusID)) : std::nullopt;
-            },
-            [this](const std::string& id) { acknowledged.push_back(id); }};
+        return DeviceSessions{[this](const std::string& id) -> std::optional<Session> {
+                                  const auto found = table.find(id);
+                                  return found == table.end() ? std::nullopt : std::optional<Session>(found->second);
+                              },
+                              [this]() -> std::optional<Session> {
+                                  return focusID ? std::optional<Session>(table.at(*focusID)) : std::nullopt;
+                              },
+                              [this](const std::string& id) { acknowledged.push_back(id); }};
     }
 };
 

@@ -3,13 +3,13 @@
 // the test lets them go.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "app/model/hooks/HooksPart.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
@@ -89,7 +89,8 @@ TEST(HooksPartTests, HookChangesAnnounceTheStatusAndThenChangedOnlyWhenItDiffers
     ASSERT_TRUE(files::createDirectories(hooks.bed.home / ".claude"));
     // Hooks someone else put in: the part knows only after it is asked to look.
     const std::string entry = "{\"type\": \"command\", \"command\": \"" + hooks.services.paths.helper() + "\"}";
-    ASSERT_TRUE(files::writeFileAtomically(hooks.settingsPath(), "{\"hooks\": {\"Stop\": [{\"hooks\": [" + entry + "]}]}}"));
+    ASSERT_TRUE(
+        files::writeFileAtomically(hooks.settingsPath(), "{\"hooks\": {\"Stop\": [{\"hooks\": [" + entry + "]}]}}"));
     HooksPart& part = hooks.make();
     EXPECT_EQ(part.hookStatus(), HookInstaller::Status::notInstalled());
     part.refreshHookStatus();
@@ -119,8 +120,7 @@ TEST(HooksPartTests, ARefusedChangeKeepsTheStatusAndShowsItsTextOnceTheChangeIsO
     ASSERT_TRUE(files::createDirectories(hooks.bed.home / ".claude"));
     // The hooks are on, but another event holds something the installer won't touch.
     const std::string entry = "{\"type\": \"command\", \"command\": \"" + hooks.services.paths.helper() + "\"}";
-    const std::string settings =
-        "{\"hooks\": {\"SessionStart\": {}, \"Stop\": [{\"hooks\": [" + entry + "]}]}}\n";
+    const std::string settings = "{\"hooks\": {\"SessionStart\": {}, \"Stop\": [{\"hooks\": [" + entry + "]}]}}\n";
     ASSERT_TRUE(files::writeFileAtomically(hooks.settingsPath(), settings));
     HooksPart& part = hooks.make();
     part.refreshHookStatus();
@@ -160,7 +160,8 @@ TEST(HooksPartTests, HooksGoOnOnlyOnceTheHelperTheyNameIsInPlace) {
     settle();
     ASSERT_EQ(hooks.bed.recorded.errorAlerts.size(), 1u);
     const std::string refused = hooks.bed.recorded.errorAlerts[0];
-    EXPECT_EQ(refused.rfind("Quorvel didn't turn on the hooks: the hook helper they run couldn't be put in place. ", 0), 0u)
+    EXPECT_EQ(refused.rfind("Quorvel didn't turn on the hooks: the hook helper they run couldn't be put in place. ", 0),
+              0u)
         << refused;
     EXPECT_TRUE(hooks.logged("error Hook change failed: " + refused));
     EXPECT_FALSE(std::filesystem::exists(hooks.settingsPath()));
@@ -233,7 +234,8 @@ TEST(HooksPartTests, ASimulationThatCantStartIsShownOnlyWhileTheLifelineHolds) {
     shown.processQueue.runAll();
     settle();
     ASSERT_EQ(shown.bed.recorded.errorAlerts.size(), 1u);
-    EXPECT_EQ(shown.bed.recorded.errorAlerts[0].rfind(std::strerror(ENOENT), 0), 0u) << shown.bed.recorded.errorAlerts[0];
+    EXPECT_EQ(shown.bed.recorded.errorAlerts[0].rfind(std::strerror(ENOENT), 0), 0u)
+        << shown.bed.recorded.errorAlerts[0];
 
     // Cut before the run ends: nothing comes back.
     HooksBed cut;

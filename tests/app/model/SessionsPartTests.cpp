@@ -5,10 +5,10 @@
 #include <QObject>
 #include <algorithm>
 
-#include "app/stores/SessionStore.hpp"
 #include "app/model/sessions/SessionsPart.hpp"
-#include "tests/support/QtEventLoop.hpp"
+#include "app/stores/SessionStore.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
+#include "tests/support/QtEventLoop.hpp"
 
 namespace quorvel {
 namespace {
@@ -27,7 +27,9 @@ struct StandInNeighbours {
             [this](Sound sound) { calls.push_back("sound " + std::string(rawValue(sound))); },
             [this] { calls.emplace_back("floppy out"); },
             [this](const std::string& id) { calls.push_back("forget pushes " + id); },
-            [this](const Alert& alert) { calls.push_back("push " + std::string(rawValue(alert.kind)) + " " + alert.sessionID); },
+            [this](const Alert& alert) {
+                calls.push_back("push " + std::string(rawValue(alert.kind)) + " " + alert.sessionID);
+            },
             [this](const std::vector<Session>& sessions, Instant) {
                 std::string ids;
                 for (const Session& session : sessions) ids += " " + session.id;
@@ -38,7 +40,8 @@ struct StandInNeighbours {
     }
     bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
     long startingWith(const std::string& prefix) const {
-        return std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(prefix); });
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& call) { return call.starts_with(prefix); });
     }
 };
 
@@ -112,8 +115,7 @@ TEST(SessionsPartTests, EveryTickGivesTheNeighboursTheirShareAroundTheMachinesOw
     sessions.neighbours.calls.clear();
 
     part->tick();
-    EXPECT_EQ(sessions.neighbours.calls,
-              (std::vector<std::string>{"before tick", "live activities s1", "after tick"}));
+    EXPECT_EQ(sessions.neighbours.calls, (std::vector<std::string>{"before tick", "live activities s1", "after tick"}));
     EXPECT_EQ(sessions.bed.recorded.sleepHolds.kept, 1) << "a run in progress holds the machine awake";
 }
 

@@ -42,9 +42,9 @@ TEST(DeviceSampleTarget, AFrozenTimeIsAWholeFiniteDecimalNumberOrSixtySeconds) {
         const char* text;
         double seconds;
     } cases[] = {
-        {"0.5", 0.5},  {".25", 0.25}, {"3", 3},       {"+2", 2},     {"-1", -1},    {"1e1", 10},
-        {"soon", 60},  {"1,5", 60},   {" 1", 60},     {"1 ", 60},    {"0x10", 60},  {"+-1", 60},
-        {"nan", 60},   {"inf", 60},   {"-inf", 60},   {"1e999", 60}, {"infinity", 60},
+        {"0.5", 0.5}, {".25", 0.25}, {"3", 3},     {"+2", 2},     {"-1", -1},       {"1e1", 10},
+        {"soon", 60}, {"1,5", 60},   {" 1", 60},   {"1 ", 60},    {"0x10", 60},     {"+-1", 60},
+        {"nan", 60},  {"inf", 60},   {"-inf", 60}, {"1e999", 60}, {"infinity", 60},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DeviceSampleTarget::parse(std::string("done@") + c.text)->frozenAt, c.seconds) << c.text;

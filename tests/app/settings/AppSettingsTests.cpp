@@ -60,8 +60,7 @@ TEST(AppSettingsTests, LoadTakesEveryValueThatDecodesAndTheDefaultForEachOtherOn
         {"a number for a flag", R"({"awayMinutes":20,"showInDock":1})", withAwayMinutes(20)},
         {"a fraction for an integer", R"({"longRunMinutes":2.5,"showInDock":true})", withShowInDock()},
         {"a number beyond 64 bits", R"({"awayMinutes":1e300,"showInDock":true})", withShowInDock()},
-        {"an integer beyond 64 bits", R"({"awayMinutes":9223372036854775808,"showInDock":true})",
-         withShowInDock()},
+        {"an integer beyond 64 bits", R"({"awayMinutes":9223372036854775808,"showInDock":true})", withShowInDock()},
         {"every value bad", R"({"longRunMinutes":"x","awayMinutes":[],"showInDock":{}})", AppSettings{}},
         {"not an object", R"([1,2])", AppSettings{}},
     };
@@ -86,13 +85,13 @@ TEST(AppSettingsTests, SavedSettingsLoadBackEqualWithEveryKeyWritten) {
 }
 
 TEST(AppSettingsTests, StoredNumbersOutsideTheirRangeAreUsedAsTheyAre) {
-    const AppSettings low = loadFrom(
-        R"({"longRunMinutes":0,"shellMinimumSeconds":-5,"awayMinutes":-9223372036854775807,)"
-        R"("quietHoursStart":-1,"quietHoursEnd":-24,"showInDock":true})");
+    const AppSettings low =
+        loadFrom(R"({"longRunMinutes":0,"shellMinimumSeconds":-5,"awayMinutes":-9223372036854775807,)"
+                 R"("quietHoursStart":-1,"quietHoursEnd":-24,"showInDock":true})");
     EXPECT_EQ(low, (AppSettings{0, -5, -9223372036854775807, -1, -24, true, false, true}));
-    const AppSettings high = loadFrom(
-        R"({"longRunMinutes":180,"shellMinimumSeconds":9223372036854775807,"awayMinutes":61,)"
-        R"("quietHoursStart":24,"quietHoursEnd":99})");
+    const AppSettings high =
+        loadFrom(R"({"longRunMinutes":180,"shellMinimumSeconds":9223372036854775807,"awayMinutes":61,)"
+                 R"("quietHoursStart":24,"quietHoursEnd":99})");
     EXPECT_EQ(high, (AppSettings{180, 9223372036854775807, 61, 24, 99, true, false, false}));
     EXPECT_EQ(high.stateMachineSettings().longRunAfter, 180 * 60.0);
 

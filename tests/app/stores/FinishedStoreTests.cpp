@@ -32,9 +32,7 @@ std::string encoded(const std::vector<FinishedRun>& runs) {
     return json::dump(array);
 }
 
-void write(const std::string& path, const std::string& bytes) {
-    ASSERT_TRUE(files::writeFileAtomically(path, bytes));
-}
+void write(const std::string& path, const std::string& bytes) { ASSERT_TRUE(files::writeFileAtomically(path, bytes)); }
 
 class FinishedStoreTests : public ::testing::Test {
 protected:
@@ -119,7 +117,9 @@ TEST_F(FinishedStoreTests, EachDamagedFileInTurnGetsItsOwnNameAndOnlyTheNewestFe
     EXPECT_TRUE(std::filesystem::exists(file("finished.json.bad-3")));
     const auto lines = log.lines("Finished");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.find("Moved the damaged finished list aside to ") != std::string::npos; }),
+                            [](const std::string& line) {
+                                return line.find("Moved the damaged finished list aside to ") != std::string::npos;
+                            }),
               5);
 }
 
@@ -138,7 +138,8 @@ TEST_F(FinishedStoreTests, OneBadRowCostsThatRowOnlyAndTheFileIsKeptAside) {
     EXPECT_EQ(loaded, expected);
     const auto lines = log.lines("Finished");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("error Couldn't read 1 of 50 rows of the finished list; kept the others: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("error Couldn't read 1 of 50 rows of the finished list; kept the others: ", 0), 0u)
+        << lines[0];
 
     ASSERT_TRUE(store.save(loaded));
     EXPECT_EQ(*files::readFile(file("finished.json.bad-1")), damaged);
@@ -165,7 +166,8 @@ TEST_F(FinishedStoreTests, AFileOfManyValuesIsUnreadableAtOnceAndKeptAside) {
     // A valid run with an extra key holding far more values than any list of ours.
     json::Json row = run("kept", 1).encode();
     row["extra"] = json::Json::array();
-    for (std::size_t index = 0; index < FinishedStore::maxFileValues; ++index) row["extra"].push_back(json::Json::object());
+    for (std::size_t index = 0; index < FinishedStore::maxFileValues; ++index)
+        row["extra"].push_back(json::Json::object());
     write(file("finished.json"), json::dump(json::Json::array({row})));
     FinishedStore store(folder);
     EXPECT_TRUE(store.load().empty());

@@ -26,10 +26,9 @@ namespace {
 QRgb rgb(const Color& token) { return drawing::toQColor(token).rgba(); }
 
 constexpr QPalette::ColorRole styledRoles[] = {
-    QPalette::Window, QPalette::Base,          QPalette::AlternateBase,   QPalette::Button,
-    QPalette::WindowText, QPalette::Text,      QPalette::ButtonText,      QPalette::PlaceholderText,
-    QPalette::Highlight,  QPalette::HighlightedText, QPalette::Link,     QPalette::ToolTipBase,
-    QPalette::ToolTipText,
+    QPalette::Window, QPalette::Base,        QPalette::AlternateBase,   QPalette::Button,    QPalette::WindowText,
+    QPalette::Text,   QPalette::ButtonText,  QPalette::PlaceholderText, QPalette::Highlight, QPalette::HighlightedText,
+    QPalette::Link,   QPalette::ToolTipBase, QPalette::ToolTipText,
 };
 constexpr QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
@@ -45,8 +44,8 @@ void expectWearsTheStyle(const QWidget& widget, const char* which) {
 }
 
 TEST(DesktopStyle, EveryColourIsATokenAndDisabledTextGoesDim) {
-    const std::set<QRgb> tokens{rgb(Tokens::chassis), rgb(Tokens::screen), rgb(Tokens::inset), rgb(Tokens::panel),
-                                rgb(Tokens::mascotWhite), rgb(Tokens::dim), rgb(Tokens::acid), rgb(Tokens::ink)};
+    const std::set<QRgb> tokens{rgb(Tokens::chassis),     rgb(Tokens::screen), rgb(Tokens::inset), rgb(Tokens::panel),
+                                rgb(Tokens::mascotWhite), rgb(Tokens::dim),    rgb(Tokens::acid),  rgb(Tokens::ink)};
     const QPalette style = DesktopStyle::palette();
     for (const QPalette::ColorGroup group : groups) {
         for (const QPalette::ColorRole role : styledRoles) {

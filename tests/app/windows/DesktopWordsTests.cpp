@@ -117,8 +117,8 @@ TEST(DesktopWordsTest, TheMenuSpeaksOfThisDesktop) {
         MenuBarMenu::Snapshot snapshot;
         snapshot.bannersAllowed = banners;
         snapshot.serverProblem = "Couldn't start listening for Claude Code: Address in use";
-        snapshot.hookStatus.kind = banners ? MenuBarMenu::HookStatus::Kind::installed
-                                           : MenuBarMenu::HookStatus::Kind::problem;
+        snapshot.hookStatus.kind =
+            banners ? MenuBarMenu::HookStatus::Kind::installed : MenuBarMenu::HookStatus::Kind::problem;
         collectMenu(texts, MenuBarMenu::items(snapshot));
     }
     expectLinuxWords(texts, "menu");
@@ -127,17 +127,19 @@ TEST(DesktopWordsTest, TheMenuSpeaksOfThisDesktop) {
 TEST(DesktopWordsTest, AlertsAndReportsSpeakOfThisDesktop) {
     using APNsKeyStore::KeychainError;
     std::vector<std::string> texts;
-    for (const std::int32_t status : {KeychainError::itemNotFound, KeychainError::invalidParameter,
-                                      KeychainError::notAvailable, KeychainError::interactionNotAllowed,
-                                      KeychainError::internalComponent, -128, -25299, -1}) {
+    for (const std::int32_t status :
+         {KeychainError::itemNotFound, KeychainError::invalidParameter, KeychainError::notAvailable,
+          KeychainError::interactionNotAllowed, KeychainError::internalComponent, -128, -25299, -1}) {
         texts.push_back(KeychainError{status, std::nullopt, std::nullopt}.description());
     }
     InMemorySecretStore store;
-    for (const auto& [url, key] : {std::pair{"http://relay.example", "k"}, std::pair{"https://relay.example", "a\nb"}}) {
+    for (const auto& [url, key] :
+         {std::pair{"http://relay.example", "k"}, std::pair{"https://relay.example", "a\nb"}}) {
         texts.push_back(RelayKeyStore::save(store, {*WebUrl::parse(url), key}).error().description());
     }
-    for (const auto skip : {Router::Skip::atDesk, Router::Skip::muted, Router::Skip::kindNotPushed, Router::Skip::padOff,
-                            Router::Skip::failsOnly, Router::Skip::rateLimited, Router::Skip::duplicate}) {
+    for (const auto skip :
+         {Router::Skip::atDesk, Router::Skip::muted, Router::Skip::kindNotPushed, Router::Skip::padOff,
+          Router::Skip::failsOnly, Router::Skip::rateLimited, Router::Skip::duplicate}) {
         texts.emplace_back(skipDescription(skip));
     }
     for (const auto& problem : {APNsDelivery::Problem::noKey(), APNsDelivery::Problem::noDeviceToken(),
@@ -149,8 +151,8 @@ TEST(DesktopWordsTest, AlertsAndReportsSpeakOfThisDesktop) {
     expectLinuxWords(texts, "alerts and reports");
 
     // The scan itself catches every word it is for.
-    for (const char* mac : {"macOS may ask", "in the Dock", "Cmd-Tab", "System Settings", "your Keychain",
-                            "at the Mac."}) {
+    for (const char* mac :
+         {"macOS may ask", "in the Dock", "Cmd-Tab", "System Settings", "your Keychain", "at the Mac."}) {
         EXPECT_TRUE(std::regex_search(std::string(mac), macWords)) << mac;
     }
 }

@@ -120,7 +120,7 @@ TEST_F(DeviceContentTest, RepaintingTheMovingPartsGivesTheSamePixelsAsAWholePain
 // both densities, twice over (the second time from the kept pictures): the window's partial
 // repaints must give a whole paint's pixels, for the one-shots, the loops and the blinking LED.
 class DeviceContentMotionTest : public DeviceContentTest,
-                             public ::testing::WithParamInterface<std::tuple<MascotMotion, double>> {
+                                public ::testing::WithParamInterface<std::tuple<MascotMotion, double>> {
 protected:
     void start(MascotMotion motion) {
         switch (motion) {
@@ -137,7 +137,9 @@ protected:
                 testbed.model->sessions().handleHookEvent(testbed.event("Stop", "s1", 0), true);
                 break;
             }
-            case MascotMotion::crashed: testbed.model->sessions().handleHookEvent(testbed.event("StopFailure", "s1", 0), true); break;
+            case MascotMotion::crashed:
+                testbed.model->sessions().handleHookEvent(testbed.event("StopFailure", "s1", 0), true);
+                break;
             case MascotMotion::needsYou: {
                 HookEvent needsYou = testbed.event("Notification", "s1");
                 needsYou.notificationType = "permission_prompt";
@@ -250,15 +252,17 @@ TEST_F(DeviceContentTest, TheDoneMotionRepaintsTheGlassAndTheDriveOnlyForStepsTh
     QElapsedTimer elapsed;
     elapsed.start();
     // The motion's clock follows the time the loop has run, as the window's would.
-    testing::waitUntil([&] {
-        testbed.clock->current = evening.adding(elapsed.elapsed() / 1000.0);
-        for (const QRect& area : std::exchange(requested, {})) {
-            glassPaints += area == glass;
-            drivePaints += area == drive;
-            repaint(onScreen, area);
-        }
-        return elapsed.elapsed() > 3600;
-    }, 10000);
+    testing::waitUntil(
+        [&] {
+            testbed.clock->current = evening.adding(elapsed.elapsed() / 1000.0);
+            for (const QRect& area : std::exchange(requested, {})) {
+                glassPaints += area == glass;
+                drivePaints += area == drive;
+                repaint(onScreen, area);
+            }
+            return elapsed.elapsed() > 3600;
+        },
+        10000);
 
     EXPECT_GT(glassPaints, 10);
     EXPECT_LE(glassPaints, 112);

@@ -159,7 +159,8 @@ TEST_F(FinishedPresenterTest, AssistiveToolsReadEachRowAndOpenItsLogAsAClickWoul
     QAccessibleInterface* make = list->child(0);
     QAccessibleInterface* ls = list->child(1);
     ASSERT_TRUE(make && ls);
-    EXPECT_TRUE(make->text(QAccessible::Name).startsWith(QStringLiteral("make, BROKE"))) << make->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(make->text(QAccessible::Name).startsWith(QStringLiteral("make, BROKE")))
+        << make->text(QAccessible::Name).toStdString();
     EXPECT_EQ(make->role(), QAccessible::Button);
     EXPECT_TRUE(make->state().checkable);
     EXPECT_FALSE(make->state().checked);

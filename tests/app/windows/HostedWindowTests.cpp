@@ -1,5 +1,6 @@
 #include "app/windows/hosting/HostedWindow.hpp"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "platform/qt/WindowFrameAutosave.hpp"
 #include "tests/support/TemporaryFolder.hpp"
@@ -147,16 +147,17 @@ TEST_F(HostedWindowTest, AFrameThatCantBeUsedIsIgnoredAndTheWindowCentred) {
 TEST_F(HostedWindowTest, AFlexibleViewOpensNoTallerThanTheScreenWithItsTopInReach) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Like the settings view: a minimum height, an ideal one taller than the screen, no maximum.
-    HostedWindow hosted("Quorvel settings", "QuorvelSettings",
-                        [&] {
-                            auto view = std::make_unique<QLabel>("rows");
-                            view->setFixedWidth(520);
-                            view->setMinimumHeight(screen.height() / 2);
-                            view->setMaximumHeight(QWIDGETSIZE_MAX);
-                            view->setMinimumSize(520, screen.height() / 2);
-                            return view;
-                        },
-                        defaults);
+    HostedWindow hosted(
+        "Quorvel settings", "QuorvelSettings",
+        [&] {
+            auto view = std::make_unique<QLabel>("rows");
+            view->setFixedWidth(520);
+            view->setMinimumHeight(screen.height() / 2);
+            view->setMaximumHeight(QWIDGETSIZE_MAX);
+            view->setMinimumSize(520, screen.height() / 2);
+            return view;
+        },
+        defaults);
     hosted.show();
     QWidget* window = hosted.window();
     EXPECT_LE(window->height(), screen.height());
@@ -181,17 +182,18 @@ TEST_F(HostedWindowTest, AFlexibleViewOpensNoTallerThanTheScreenWithItsTopInReac
 TEST_F(HostedWindowTest, AViewThatKeepsItsIdealHeightIsFollowedAsItChangesAndScrollsPastTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QLabel* text = nullptr;
-    HostedWindow hosted("Set up Quorvel", "QuorvelSetup",
-                        [&] {
-                            auto view = std::make_unique<QWidget>();
-                            view->setFixedWidth(400);
-                            auto* column = new QVBoxLayout(view.get());
-                            text = new QLabel("One line.");
-                            text->setWordWrap(true);
-                            column->addWidget(text);
-                            return view;
-                        },
-                        defaults);
+    HostedWindow hosted(
+        "Set up Quorvel", "QuorvelSetup",
+        [&] {
+            auto view = std::make_unique<QWidget>();
+            view->setFixedWidth(400);
+            auto* column = new QVBoxLayout(view.get());
+            text = new QLabel("One line.");
+            text->setWordWrap(true);
+            column->addWidget(text);
+            return view;
+        },
+        defaults);
     hosted.show();
     QWidget* window = hosted.window();
     settle();

@@ -57,7 +57,9 @@ protected:
         source.shown.project = project;
         emit source.changed();
     }
-    void advance(double milliseconds) { clock->current = Instant::fromUnixSeconds(clock->current.unixSeconds() + milliseconds / 1000); }
+    void advance(double milliseconds) {
+        clock->current = Instant::fromUnixSeconds(clock->current.unixSeconds() + milliseconds / 1000);
+    }
 
     FakeDeviceSource source;
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(Instant::fromUnixSeconds(start));

@@ -2,19 +2,19 @@
 // The app's windows on a real X display, driven as a user drives them: keys typed and the
 // pointer pressed through XTEST. Each fixture skips itself unless its test environment set up
 // the display it needs (x11_window_manager, x11_small_screen, x11_no_window_manager).
+#include <QtGui/qguiapplication_platform.h>
+#include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <thread>

@@ -2,12 +2,12 @@
 // The app's windows as real windows on the test's X display, skipped unless a window manager
 // runs there: the model, the windows, the tray's menu and the taskbar hint, and how to tell
 // whether a window is mapped and where the screen leaves room for it.
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/windows/device/PaintedWindowController.hpp"
-#include "app/windows/design/DesignSheetScene.hpp"
 #include "app/menu/tray/MenuBarController.hpp"
+#include "app/windows/design/DesignSheetScene.hpp"
+#include "app/windows/device/PaintedWindowController.hpp"
 #include "platform/qt/MenuBarExtra.hpp"
 #include "platform/qt/TaskbarPresence.hpp"
 #include "tests/app/windows/AppWindowsTestbed.hpp"

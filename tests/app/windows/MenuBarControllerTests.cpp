@@ -1,7 +1,7 @@
 #include "app/menu/tray/MenuBarController.hpp"
 
-#include <QAction>
 #include <gtest/gtest.h>
+#include <QAction>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +20,14 @@ class MenuBarControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testbed.make();
-        controller = std::make_unique<MenuBarController>(testbed.sources->menu(), *testbed.windows, extra, designSheet, testbed.clock);
+        controller = std::make_unique<MenuBarController>(testbed.sources->menu(), *testbed.windows, extra, designSheet,
+                                                         testbed.clock);
     }
 
     const MenuItem* item(const std::string& title) const {
         const auto& items = extra.items();
-        const auto found = std::find_if(items.begin(), items.end(), [&](const MenuItem& each) { return each.title == title; });
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&](const MenuItem& each) { return each.title == title; });
         return found != items.end() ? &*found : nullptr;
     }
 
@@ -123,8 +125,7 @@ TEST(MenuBarControllerSimulateTest, TheFourSimulateItemsRunTheHelperWithTheirSta
     }
     settle();
     const auto written = files::readFile(arguments);
-    EXPECT_EQ(written ? *written : "",
-              "--simulate done\n--simulate needsyou\n--simulate broke\n--simulate crashed\n");
+    EXPECT_EQ(written ? *written : "", "--simulate done\n--simulate needsyou\n--simulate broke\n--simulate crashed\n");
 }
 
 TEST_F(MenuBarControllerTest, TheProblemOfTheSettingsFileIsShownWithTheHookLines) {
@@ -148,7 +149,8 @@ TEST_F(MenuBarControllerTest, SessionLinesAndTheSymbolFollowTheSessions) {
     EXPECT_EQ(menu.menuBarSymbol(), "terminal");
     const auto lineOf = [&](const std::string& session) {
         const MenuBarMenu::Snapshot snapshot = menu.menuSnapshot(testbed.clock->current);
-        return MenuBarMenu::sessionLine(model.sessions().machine().sessions.at(session), snapshot.sessions.size(), snapshot.now);
+        return MenuBarMenu::sessionLine(model.sessions().machine().sessions.at(session), snapshot.sessions.size(),
+                                        snapshot.now);
     };
 
     HookEvent first = testbed.event("SessionStart", "s1");

@@ -37,8 +37,9 @@ TEST(ModelDeviceDisplay, TheDeviceIsLabelledByProjectThenTerminalThenNumber) {
         const DeviceDisplay display = deviceDisplayOf(model, now);
         EXPECT_EQ(display.project, c.label) << c.label;
         const Session session = *model.sessions().machine().focusSession();
-        DeviceDisplay expected = DeviceDisplay::build(session.state, false, c.label, session.lastEventAt, 1,
-                                                      model.sessions().machine().runningRows(now), model.sessions().finished(), now);
+        DeviceDisplay expected =
+            DeviceDisplay::build(session.state, false, c.label, session.lastEventAt, 1,
+                                 model.sessions().machine().runningRows(now), model.sessions().finished(), now);
         expected.live = true;
         EXPECT_EQ(display, expected) << c.label;
     }

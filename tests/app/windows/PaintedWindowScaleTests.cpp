@@ -1,10 +1,10 @@
 // A painted window drawing its content smaller, as on a screen too low for the device: what
 // it paints, where a click lands, the tooltips and what assistive tools read must all follow
 // the scale, while the content keeps its own coordinates. Offscreen.
+#include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -93,7 +93,8 @@ protected:
     PaintedWindowScaleTest() {
         auto made = std::make_unique<KeyContent>();
         content = made.get();
-        window = std::make_unique<PaintedWindow>(PaintedWindow::Kind::window, std::move(made), QStringLiteral("Quorvel"));
+        window =
+            std::make_unique<PaintedWindow>(PaintedWindow::Kind::window, std::move(made), QStringLiteral("Quorvel"));
     }
 
     KeyContent* content = nullptr;

@@ -81,8 +81,8 @@ TEST(PresenterFakes, TheFacesSwapThroughTheNavigatorAndSpeakOfNewControlsOnlyOnS
     strip.eject();
     strip.edit();
     device.rowTapped("s1");
-    EXPECT_EQ(source.calls, (std::vector<std::string>{"controls", "controls", "dismiss", "terminal focus",
-                                                      "terminal s1"}));
+    EXPECT_EQ(source.calls,
+              (std::vector<std::string>{"controls", "controls", "dismiss", "terminal focus", "terminal s1"}));
 }
 
 TEST(PresenterFakes, TheFinishedRowsMoveOnlyWhenTheListDiffers) {

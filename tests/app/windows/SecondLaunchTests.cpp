@@ -4,10 +4,10 @@
 // no copy running, an action's argument starts the app, which then carries it out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
 
 #include "kit/engine/QuorvelPaths.hpp"
@@ -73,10 +73,14 @@ TEST_F(SecondLaunchTest, EachLaunchReachesTheRunningCopyAndEndsAtOnce) {
         testing::AppProcess second(appPath, firstHome, otherRuntime, testing::AppProcess::LogCopy::none);
         ASSERT_TRUE(second.start(arguments));
         EXPECT_EQ(second.waitForExit(10s), std::optional<int>(0)) << word;
-        EXPECT_TRUE(eventually([&] { return first.logText().find("A later launch asked for " + word) != std::string::npos; }))
-            << word << "\n" << first.logText();
+        EXPECT_TRUE(eventually([&] {
+            return first.logText().find("A later launch asked for " + word) != std::string::npos;
+        })) << word
+            << "\n"
+            << first.logText();
         if (word == "installHooks") {
-            EXPECT_TRUE(eventually([&] { return text(hooksFile(firstHome)).find("quorvel-hook") != std::string::npos; }));
+            EXPECT_TRUE(
+                eventually([&] { return text(hooksFile(firstHome)).find("quorvel-hook") != std::string::npos; }));
         }
     }
     EXPECT_TRUE(eventually([&] { return text(hooksFile(firstHome)).find("quorvel-hook") == std::string::npos; }))

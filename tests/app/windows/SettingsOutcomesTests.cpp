@@ -26,7 +26,8 @@ using testing::settle;
 using testing::type;
 
 constexpr const char* notAToken = "abc def 123 not a token";
-constexpr const char* tokenRefused = "That doesn't look like a phone token: phone tokens are made only of the digits 0-9 and the letters a-f.";
+constexpr const char* tokenRefused =
+    "That doesn't look like a phone token: phone tokens are made only of the digits 0-9 and the letters a-f.";
 constexpr const char* httpRefused = "Couldn't save the relay key: The relay address must start with https://.";
 
 class SettingsOutcomesTest : public testing::SettingsViewFixture {
@@ -39,9 +40,7 @@ protected:
     }
 
     /// `widget`'s frame in the view's coordinates.
-    QRect frameInView(const QWidget& widget) const {
-        return {widget.mapTo(view.get(), QPoint(0, 0)), widget.size()};
-    }
+    QRect frameInView(const QWidget& widget) const { return {widget.mapTo(view.get(), QPoint(0, 0)), widget.size()}; }
 
     /// The whole column as the window draws it, saved under QUORVEL_TEST_PICTURES when that
     /// names a folder, for looking at.

@@ -192,7 +192,9 @@ TEST_F(SettingsViewTest, TheKeySectionImportsWithTheTypedIDsAndRemoveClearsTheKe
 }
 
 TEST_F(SettingsViewTest, AKeyRemovalThatFailsIsShownAndTheSummaryStays) {
-    storeFirst([](SecretStore& items) { ASSERT_TRUE(APNsKeyStore::save(items, {"OLD", "TEAM", testing::makeP256Pem()})); });
+    storeFirst([](SecretStore& items) {
+        ASSERT_TRUE(APNsKeyStore::save(items, {"OLD", "TEAM", testing::makeP256Pem()}));
+    });
     SettingsView& settings = open();
     ASSERT_TRUE(settings.keySection()->showsSummary());
     bed.recorded.keychainFailures[APNsKeyStore::service()] = "locked";

@@ -1,10 +1,10 @@
 #pragma once
 // Driving the settings and setup views like a user: keys pressed, text typed, the stored
 // defaults read back.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 

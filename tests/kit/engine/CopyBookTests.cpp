@@ -79,18 +79,12 @@ TEST(CopyBookRowText, TitleAndDetailPerState) {
 
 TEST(CopyBookCrashReason, ExactMatchesOnly) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {std::nullopt, "Something went wrong"},
-        {"rate_limit", "Rate limited"},
-        {"overloaded", "Claude is overloaded"},
-        {"authentication_failed", "Logged out"},
-        {"oauth_org_not_allowed", "Logged out"},
-        {"billing_error", "Account problem"},
-        {"account_on_hold", "Account problem"},
-        {"server_error", "Server error"},
-        {"max_output_tokens", "Reply too long"},
-        {"Overloaded", "Something went wrong"},
-        {"overloaded ", "Something went wrong"},
-        {"", "Something went wrong"},
+        {std::nullopt, "Something went wrong"},  {"rate_limit", "Rate limited"},
+        {"overloaded", "Claude is overloaded"},  {"authentication_failed", "Logged out"},
+        {"oauth_org_not_allowed", "Logged out"}, {"billing_error", "Account problem"},
+        {"account_on_hold", "Account problem"},  {"server_error", "Server error"},
+        {"max_output_tokens", "Reply too long"}, {"Overloaded", "Something went wrong"},
+        {"overloaded ", "Something went wrong"}, {"", "Something went wrong"},
     };
     for (const auto& [type, reason] : cases) EXPECT_EQ(CopyBook::crashReason(type), reason) << type.value_or("(none)");
 }

@@ -30,11 +30,11 @@ TEST(DeviceControls, StoredDataNeedsAllFourKeysOrGivesTheWholeDefault) {
 }
 
 TEST(DeviceControls, StoredVolumeOutsideTheFaderIsClamped) {
-    const std::vector<std::pair<std::string, double>> cases = {{"1.5", 1.0}, {"-0.2", 0.0}, {"1e308", 1.0}, {"0", 0.0},
-                                                               {"1", 1.0}};
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"1.5", 1.0}, {"-0.2", 0.0}, {"1e308", 1.0}, {"0", 0.0}, {"1", 1.0}};
     for (const auto& [volume, expected] : cases) {
-        const auto controls =
-            DeviceControls::decode(json::parse(R"({"volume":)" + volume + R"(,"claude":true,"shell":true,"failsOnly":false})"));
+        const auto controls = DeviceControls::decode(
+            json::parse(R"({"volume":)" + volume + R"(,"claude":true,"shell":true,"failsOnly":false})"));
         EXPECT_EQ(controls.volume, expected) << volume;
     }
 }

@@ -1,8 +1,8 @@
 #include "kit/engine/Endpoint.hpp"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ TEST_F(EndpointFile, WriteCreatesPrivateFolderAndFileAndRoundTrips) {
     ASSERT_TRUE(replacement.write(paths.endpoint()));
     EXPECT_EQ(*Endpoint::read(paths.endpoint()), replacement);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(paths.appSupport())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(paths.appSupport()))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"endpoint.json"});
 }
 

@@ -22,8 +22,8 @@ Instant berlinTime(int year, int month, int day, int hour, int minute, int utcOf
 }
 
 FinishedRun runAt(Instant at, std::string title) {
-    return FinishedRun{FinishedRun::Chip::claude, std::move(title), std::nullopt, true, std::nullopt, "s", at,
-                       std::nullopt};
+    return FinishedRun{
+        FinishedRun::Chip::claude, std::move(title), std::nullopt, true, std::nullopt, "s", at, std::nullopt};
 }
 
 std::vector<std::string> labels(const std::vector<FinishedRun::DayGroup>& groups) {
@@ -81,13 +81,15 @@ TEST(FinishedRunGrouping, DateLabelFollowsLocaleWithoutCommasUpperCased) {
 }
 
 TEST(FinishedRunJson, RoundTripsWithReferenceDatesAndRefusesUnknownChips) {
-    FinishedRun run{FinishedRun::Chip::shell, "make", 4.5, false, "app", "s1", Instant::fromReferenceSeconds(100),
-                    "boom"};
-    EXPECT_EQ(json::dump(run.encode()),
-              R"({"chip":"shell","title":"make","duration":4.5,"ok":false,"project":"app","sessionID":"s1","finishedAt":100.0,"log":"boom"})");
+    FinishedRun run{FinishedRun::Chip::shell,           "make", 4.5, false, "app", "s1",
+                    Instant::fromReferenceSeconds(100), "boom"};
+    EXPECT_EQ(
+        json::dump(run.encode()),
+        R"({"chip":"shell","title":"make","duration":4.5,"ok":false,"project":"app","sessionID":"s1","finishedAt":100.0,"log":"boom"})");
     EXPECT_EQ(FinishedRun::decode(run.encode()), run);
-    EXPECT_THROW(FinishedRun::decode(json::parse(R"({"chip":"Shell","title":"","ok":true,"sessionID":"s","finishedAt":1})")),
-                 json::JsonDecodeError);
+    EXPECT_THROW(
+        FinishedRun::decode(json::parse(R"({"chip":"Shell","title":"","ok":true,"sessionID":"s","finishedAt":1})")),
+        json::JsonDecodeError);
     EXPECT_THROW(FinishedRun::decode(json::parse(R"({"chip":"shell","title":"","sessionID":"s","finishedAt":1})")),
                  json::JsonDecodeError);
     EXPECT_EQ(label(FinishedRun::Chip::claude), "CC");
@@ -112,9 +114,10 @@ TEST(ListMirror, KeepsSixtyFinishedRunsWithoutLogs) {
 }
 
 TEST(ListMirrorJson, RoundTripsAndNeedsAllThreeKeys) {
-    RunningRow row{"s", "app", "t", SessionState::done("t", 3, std::nullopt), Instant::fromReferenceSeconds(1), 3, true};
-    const ListMirror mirror = ListMirror::build({row}, {runAt(Instant::fromReferenceSeconds(2), "x")},
-                                                Instant::fromReferenceSeconds(3));
+    RunningRow row{"s", "app", "t", SessionState::done("t", 3, std::nullopt), Instant::fromReferenceSeconds(1),
+                   3,   true};
+    const ListMirror mirror =
+        ListMirror::build({row}, {runAt(Instant::fromReferenceSeconds(2), "x")}, Instant::fromReferenceSeconds(3));
     EXPECT_EQ(ListMirror::decode(json::parse(json::dump(mirror.encode()))), mirror);
     EXPECT_THROW(ListMirror::decode(json::parse(R"({"running":[],"finished":[]})")), json::JsonDecodeError);
 }

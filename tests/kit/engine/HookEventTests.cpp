@@ -36,8 +36,8 @@ TEST(HookEventPayload, RefusesPayloadsWithoutUsableIdentity) {
 }
 
 TEST(HookEventPayload, TakesRequiredFieldsTimeAndEnvironmentUnchanged) {
-    auto event = HookEvent::fromPayload(json::parse(R"({"hook_event_name":"","session_id":"s1","cwd":"/w"})"),
-                                        arrival, {{"TERM_PROGRAM", " iTerm.app "}, {"CLAUDE_PROJECT_DIR", "/p"}});
+    auto event = HookEvent::fromPayload(json::parse(R"({"hook_event_name":"","session_id":"s1","cwd":"/w"})"), arrival,
+                                        {{"TERM_PROGRAM", " iTerm.app "}, {"CLAUDE_PROJECT_DIR", "/p"}});
     ASSERT_TRUE(event);
     EXPECT_EQ(event->event, "");
     EXPECT_EQ(event->sessionID, "s1");
@@ -179,8 +179,8 @@ TEST(HookEventPayload, IdentifiersTooLongToBeRealRefuseTheEventAndTextsAreBounde
     EXPECT_EQ(event->cwd, path);
     EXPECT_FALSE(event->projectDir);
     const std::string cut(HookEvent::shortTextLimit, 'x');
-    for (const auto* text : {&event->reason, &event->source, &event->toolName, &event->notificationType,
-                             &event->termProgram}) {
+    for (const auto* text :
+         {&event->reason, &event->source, &event->toolName, &event->notificationType, &event->termProgram}) {
         EXPECT_EQ(*text, cut);
     }
     // Whole characters while they fit; of one too large for the bound, whole code points.
@@ -223,19 +223,38 @@ TEST(HookEventJson, FullEventKeepsFieldOrderAndRoundTrips) {
     const json::Json encoded = event.encode();
     std::vector<std::string> keys;
     for (auto member = encoded.begin(); member != encoded.end(); ++member) keys.push_back(member.key());
-    const std::vector<std::string> expected = {
-        "event", "sessionID", "receivedAt", "termProgram", "projectDir", "cwd", "promptFirstLine",
-        "isTaskNotification", "backgroundTaskCount", "lastAssistantMessage", "notificationType", "message",
-        "error", "isInterrupt", "durationMs", "toolName", "command", "runInBackground", "reason", "source",
-        "eventID", "bootSeconds", "bootID"};
+    const std::vector<std::string> expected = {"event",
+                                               "sessionID",
+                                               "receivedAt",
+                                               "termProgram",
+                                               "projectDir",
+                                               "cwd",
+                                               "promptFirstLine",
+                                               "isTaskNotification",
+                                               "backgroundTaskCount",
+                                               "lastAssistantMessage",
+                                               "notificationType",
+                                               "message",
+                                               "error",
+                                               "isInterrupt",
+                                               "durationMs",
+                                               "toolName",
+                                               "command",
+                                               "runInBackground",
+                                               "reason",
+                                               "source",
+                                               "eventID",
+                                               "bootSeconds",
+                                               "bootID"};
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(json::dump(encoded),
-              R"({"event":"PostToolUseFailure","sessionID":"s1","receivedAt":12.5,"termProgram":"Apple_Terminal",)"
-              R"("projectDir":"/p","cwd":"/w","promptFirstLine":"","isTaskNotification":false,"backgroundTaskCount":2,)"
-              R"("lastAssistantMessage":"last","notificationType":"permission_prompt","message":"msg",)"
-              R"("error":"Exit code 1","isInterrupt":false,"durationMs":-3,"toolName":"Bash","command":"make",)"
-              R"("runInBackground":true,"reason":"r","source":"clear","eventID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
-              R"("bootSeconds":3605.25,"bootID":"0f9e4cf4-54b6-4c4a-9d39-1b4b8a3c0e11"})");
+    EXPECT_EQ(
+        json::dump(encoded),
+        R"({"event":"PostToolUseFailure","sessionID":"s1","receivedAt":12.5,"termProgram":"Apple_Terminal",)"
+        R"("projectDir":"/p","cwd":"/w","promptFirstLine":"","isTaskNotification":false,"backgroundTaskCount":2,)"
+        R"("lastAssistantMessage":"last","notificationType":"permission_prompt","message":"msg",)"
+        R"("error":"Exit code 1","isInterrupt":false,"durationMs":-3,"toolName":"Bash","command":"make",)"
+        R"("runInBackground":true,"reason":"r","source":"clear","eventID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+        R"("bootSeconds":3605.25,"bootID":"0f9e4cf4-54b6-4c4a-9d39-1b4b8a3c0e11"})");
     EXPECT_EQ(HookEvent::decode(json::parse(json::dump(encoded))), event);
 }
 
@@ -265,10 +284,10 @@ TEST(HookEventJson, DecodingKeepsOnlyWhatIsBoundedAndIdentitiesThatAreUUIDs) {
             EXPECT_EQ(std::string(error.what()), std::string(key) + " is too long to be real (3145728 bytes)");
         }
     }
-    for (const std::string& identity : {std::string(), std::string(60 * 1024, '7'), std::string("not-a-uuid"),
-                                       std::string("6F9619FF-8B86-D011-B42D-00C04FC964FFX"),
-                                       std::string("6F9619FF+8B86-D011-B42D-00C04FC964FF"),
-                                       std::string("6F9619FF-8B86-D011-B42D-00C04FC964FG")}) {
+    for (const std::string& identity :
+         {std::string(), std::string(60 * 1024, '7'), std::string("not-a-uuid"),
+          std::string("6F9619FF-8B86-D011-B42D-00C04FC964FFX"), std::string("6F9619FF+8B86-D011-B42D-00C04FC964FF"),
+          std::string("6F9619FF-8B86-D011-B42D-00C04FC964FG")}) {
         EXPECT_FALSE(decoded({{"eventID", identity}}).eventID) << identity.substr(0, 40);
     }
     EXPECT_EQ(decoded({{"eventID", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}}).eventID,
@@ -293,10 +312,10 @@ TEST(HookEventJson, ABootStampIsKeptOnlyWholeWithSecondsNotNegativeAndAUUIDForIt
     const HookEvent kept = decoded({{"bootSeconds", 0}, {"bootID", boot}});
     EXPECT_EQ(kept.bootSeconds, std::optional<double>(0));
     EXPECT_EQ(kept.bootID, boot);
-    for (const json::Json& fields : {json::Json{{"bootSeconds", 12.5}}, json::Json{{"bootID", boot}},
-                                     json::Json{{"bootSeconds", -1}, {"bootID", boot}},
-                                     json::Json{{"bootSeconds", 12.5}, {"bootID", "boot one"}},
-                                     json::Json{{"bootSeconds", 12.5}, {"bootID", std::string(60 * 1024, '7')}}}) {
+    for (const json::Json& fields :
+         {json::Json{{"bootSeconds", 12.5}}, json::Json{{"bootID", boot}},
+          json::Json{{"bootSeconds", -1}, {"bootID", boot}}, json::Json{{"bootSeconds", 12.5}, {"bootID", "boot one"}},
+          json::Json{{"bootSeconds", 12.5}, {"bootID", std::string(60 * 1024, '7')}}}) {
         const HookEvent dropped = decoded(fields);
         EXPECT_FALSE(dropped.bootSeconds || dropped.bootID) << json::dump(fields).substr(0, 80);
     }

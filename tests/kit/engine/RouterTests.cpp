@@ -16,8 +16,13 @@ Router::Context awayContext(Instant now = noon) {
 }
 
 Alert alert(Alert::Kind kind, std::string session = "s1") {
-    return Alert{kind, std::move(session), CopyBook::Headline{"DONE.", "GO LOOK."}, "app \u00B7 title \u00B7 5s", "app",
-                 "title", kind == Alert::Kind::done ? std::optional<double>(5) : std::nullopt};
+    return Alert{kind,
+                 std::move(session),
+                 CopyBook::Headline{"DONE.", "GO LOOK."},
+                 "app \u00B7 title \u00B7 5s",
+                 "app",
+                 "title",
+                 kind == Alert::Kind::done ? std::optional<double>(5) : std::nullopt};
 }
 
 std::optional<Router::Skip> skipOf(const Router::Decision& decision) {
@@ -36,20 +41,45 @@ TEST(RouterGates, ChecksInOrder) {
     };
     const std::vector<Case> cases = {
         {"at desk", Kind::done, [](auto& c) { c.away = false; }, Skip::atDesk},
-        {"at desk before muted", Kind::done, [](auto& c) { c.away = false; c.muted = true; }, Skip::atDesk},
-        {"always push at desk", Kind::done, [](auto& c) { c.away = false; c.alwaysPush = true; }, std::nullopt},
+        {"at desk before muted", Kind::done,
+         [](auto& c) {
+             c.away = false;
+             c.muted = true;
+         },
+         Skip::atDesk},
+        {"always push at desk", Kind::done,
+         [](auto& c) {
+             c.away = false;
+             c.alwaysPush = true;
+         },
+         std::nullopt},
         {"muted", Kind::needsYou, [](auto& c) { c.muted = true; }, Skip::muted},
         {"long run never", Kind::longRun, [](auto&) {}, Skip::kindNotPushed},
         {"long run muted first", Kind::longRun, [](auto& c) { c.muted = true; }, Skip::muted},
-        {"done claude pad", Kind::done, [](auto& c) { c.controls.claude = false; c.controls.failsOnly = true; }, Skip::padOff},
+        {"done claude pad", Kind::done,
+         [](auto& c) {
+             c.controls.claude = false;
+             c.controls.failsOnly = true;
+         },
+         Skip::padOff},
         {"done fails only", Kind::done, [](auto& c) { c.controls.failsOnly = true; }, Skip::failsOnly},
         {"needs you fails only", Kind::needsYou, [](auto& c) { c.controls.failsOnly = true; }, std::nullopt},
         {"crashed fails only", Kind::crashed, [](auto& c) { c.controls.failsOnly = true; }, std::nullopt},
         {"crashed claude pad", Kind::crashed, [](auto& c) { c.controls.claude = false; }, Skip::padOff},
         {"needs you claude pad", Kind::needsYou, [](auto& c) { c.controls.claude = false; }, Skip::padOff},
-        {"broke not pushed", Kind::broke, [](auto& c) { c.failuresBuzzPhone = false; c.controls.shell = false; }, Skip::kindNotPushed},
+        {"broke not pushed", Kind::broke,
+         [](auto& c) {
+             c.failuresBuzzPhone = false;
+             c.controls.shell = false;
+         },
+         Skip::kindNotPushed},
         {"broke shell pad", Kind::broke, [](auto& c) { c.controls.shell = false; }, Skip::padOff},
-        {"broke ignores claude pads", Kind::broke, [](auto& c) { c.controls.claude = false; c.controls.failsOnly = true; }, std::nullopt},
+        {"broke ignores claude pads", Kind::broke,
+         [](auto& c) {
+             c.controls.claude = false;
+             c.controls.failsOnly = true;
+         },
+         std::nullopt},
         {"shell pad ignored by done", Kind::done, [](auto& c) { c.controls.shell = false; }, std::nullopt},
     };
     for (const auto& testCase : cases) {
@@ -80,8 +110,9 @@ TEST(RouterGates, DuplicateRuleIsPerSessionAndKind) {
 TEST(RouterGates, RateLimitCountsSendsOfTheLastMinute) {
     Router router;
     for (int index = 0; index < 6; ++index) {
-        ASSERT_TRUE(router.decide(alert(Alert::Kind::done, "s" + std::to_string(index)), awayContext(noon.adding(index)))
-                        .push());
+        ASSERT_TRUE(
+            router.decide(alert(Alert::Kind::done, "s" + std::to_string(index)), awayContext(noon.adding(index)))
+                .push());
     }
     // A skip for another reason does not count and records nothing.
     Router::Context atDesk = awayContext(noon.adding(10));
@@ -105,8 +136,8 @@ TEST(RouterQuietHours, WindowsIncludingAcrossMidnight) {
         bool quiet;
     };
     const std::vector<Case> cases = {
-        {23, 7, 23, 0, true},  {23, 7, 6, 59, true},  {23, 7, 7, 0, false}, {23, 7, 22, 59, false},
-        {23, 7, 0, 0, true},   {7, 7, 7, 30, false},  {7, 7, 3, 0, false},  {9, 17, 9, 0, true},
+        {23, 7, 23, 0, true},  {23, 7, 6, 59, true},  {23, 7, 7, 0, false},  {23, 7, 22, 59, false},
+        {23, 7, 0, 0, true},   {7, 7, 7, 30, false},  {7, 7, 3, 0, false},   {9, 17, 9, 0, true},
         {9, 17, 16, 59, true}, {9, 17, 17, 0, false}, {9, 17, 8, 59, false},
     };
     const Instant midnight = Instant::fromUnixSeconds(1699920000);  // 2023-11-14 00:00 UTC
@@ -159,11 +190,18 @@ TEST(RouterPush, SoundAndLevelFollowKindAndQuietHours) {
 
 TEST(RouterPush, CarriesTheAlert) {
     Router router;
-    Alert bare{Alert::Kind::done, "s9", CopyBook::Headline{"DONE.", "GO LOOK."}, std::nullopt, std::nullopt,
-               std::nullopt, std::nullopt};
+    Alert bare{Alert::Kind::done, "s9",        CopyBook::Headline{"DONE.", "GO LOOK."}, std::nullopt, std::nullopt,
+               std::nullopt,      std::nullopt};
     const auto decision = router.decide(bare, awayContext());
-    const OutgoingPush expected{Alert::Kind::done, "s9", "DONE. GO LOOK.", "", "fanfare.caf",
-                                PushPayloads::InterruptionLevel::active, noon, std::nullopt, std::nullopt,
+    const OutgoingPush expected{Alert::Kind::done,
+                                "s9",
+                                "DONE. GO LOOK.",
+                                "",
+                                "fanfare.caf",
+                                PushPayloads::InterruptionLevel::active,
+                                noon,
+                                std::nullopt,
+                                std::nullopt,
                                 std::nullopt};
     EXPECT_EQ(decision, Router::Decision::send(expected));
 
@@ -183,7 +221,8 @@ TEST(RouterTexts, SkipWordsAndRawValues) {
     EXPECT_EQ(alertKindFromRawValue("needsYou"), Alert::Kind::needsYou);
     EXPECT_FALSE(alertKindFromRawValue("NeedsYou"));
     EXPECT_THROW(decodeAlertKind(json::Json("longrun")), json::JsonDecodeError);
-    EXPECT_EQ(PushPayloads::interruptionLevelFromRawValue("time-sensitive"), PushPayloads::InterruptionLevel::timeSensitive);
+    EXPECT_EQ(PushPayloads::interruptionLevelFromRawValue("time-sensitive"),
+              PushPayloads::InterruptionLevel::timeSensitive);
     EXPECT_FALSE(PushPayloads::interruptionLevelFromRawValue("timeSensitive"));
     EXPECT_FALSE(PushPayloads::interruptionLevelFromRawValue("Active"));
     EXPECT_EQ(soundFromRawValue("buzz"), Sound::buzz);

@@ -29,7 +29,8 @@ TEST(SessionStateJson, EachCaseHasItsCaseKeyedForm) {
 }
 
 TEST(SessionStateJson, ReadingIgnoresOtherKeysAndNeedsExactlyOneCase) {
-    EXPECT_EQ(SessionState::decode(json::parse(R"({"running":{"_0":{"startedAt":1000.5,"title":"fix the build"}},"extra":1})")),
+    EXPECT_EQ(SessionState::decode(
+                  json::parse(R"({"running":{"_0":{"startedAt":1000.5,"title":"fix the build"}},"extra":1})")),
               SessionState::running(sampleRun));
     EXPECT_EQ(SessionState::decode(json::parse(R"({"idle":{"anything":true}})")), SessionState::idle());
     EXPECT_EQ(SessionState::decode(json::parse(R"({"broke":{"command":"x","exitCode":null}})")),
@@ -59,9 +60,9 @@ TEST(SessionState, BusyOnlyWhileRunning) {
 
 TEST(SessionProject, IsTheLastRealPathComponent) {
     const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
-        {std::nullopt, std::nullopt}, {"", std::nullopt},          {"/", std::nullopt},
-        {"//", std::nullopt},         {"/Users/me/app", "app"},    {"/Users/me/app/", "app"},
-        {"/a//", "a"},                {"relative", "relative"},    {"/Users/me/my app", "my app"},
+        {std::nullopt, std::nullopt},   {"", std::nullopt},        {"/", std::nullopt}, {"//", std::nullopt},
+        {"/Users/me/app", "app"},       {"/Users/me/app/", "app"}, {"/a//", "a"},       {"relative", "relative"},
+        {"/Users/me/my app", "my app"},
     };
     for (const auto& [cwd, project] : cases) {
         Session session;
@@ -71,8 +72,8 @@ TEST(SessionProject, IsTheLastRealPathComponent) {
 }
 
 TEST(RunningRow, ElapsedNeverNegativeAndPrefersDuration) {
-    RunningRow row{"s", std::nullopt, "t", SessionState::running(sampleRun), Instant::fromUnixSeconds(100), std::nullopt,
-                   false};
+    RunningRow row{"s",          std::nullopt, "t", SessionState::running(sampleRun), Instant::fromUnixSeconds(100),
+                   std::nullopt, false};
     EXPECT_EQ(row.elapsed(Instant::fromUnixSeconds(50)), 0);
     EXPECT_EQ(row.elapsed(Instant::fromUnixSeconds(130)), 30);
     row.duration = 7;

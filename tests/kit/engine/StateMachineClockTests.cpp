@@ -145,7 +145,8 @@ TEST(StateMachineRows, TheFirstRowsAloneAreTheWholeListsHead) {
     for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(3), whole.size(), whole.size() + 5}) {
         const auto head = machine.runningRows(at(t0 + 100), limit);
         ASSERT_EQ(head.size(), std::min(limit, whole.size()));
-        EXPECT_EQ(head, std::vector<RunningRow>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(head.size())));
+        EXPECT_EQ(head,
+                  std::vector<RunningRow>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(head.size())));
     }
 }
 

@@ -24,13 +24,15 @@ inline HookEvent prompt(double at, std::string firstLine = "fix the build", std:
     return result;
 }
 
-inline HookEvent stop(double at, std::optional<std::int64_t> backgroundTasks = std::nullopt, std::string session = "s1") {
+inline HookEvent stop(double at, std::optional<std::int64_t> backgroundTasks = std::nullopt,
+                      std::string session = "s1") {
     HookEvent result = event("Stop", at, std::move(session));
     result.backgroundTaskCount = backgroundTasks;
     return result;
 }
 
-inline HookEvent bash(std::string name, double at, std::optional<std::int64_t> durationMs, std::string command = "make") {
+inline HookEvent bash(std::string name, double at, std::optional<std::int64_t> durationMs,
+                      std::string command = "make") {
     HookEvent result = event(std::move(name), at);
     result.toolName = "Bash";
     result.command = std::move(command);
@@ -44,14 +46,17 @@ inline HookEvent bashFailure(double at, std::string error = "Exit code 2\nmake: 
     return result;
 }
 
-inline HookEvent notification(double at, std::optional<std::string> type, std::optional<std::string> message = std::nullopt) {
+inline HookEvent notification(double at, std::optional<std::string> type,
+                              std::optional<std::string> message = std::nullopt) {
     HookEvent result = event("Notification", at);
     result.notificationType = std::move(type);
     result.message = std::move(message);
     return result;
 }
 
-inline const Session& session(const StateMachine& machine, const std::string& id = "s1") { return machine.sessions.at(id); }
+inline const Session& session(const StateMachine& machine, const std::string& id = "s1") {
+    return machine.sessions.at(id);
+}
 
 inline Instant at(double seconds) { return Instant::fromUnixSeconds(seconds); }
 

@@ -117,16 +117,26 @@ TEST(StateMachineEvents, ShellCommandsListedFromTheMinimumUp) {
         {bash("PostToolUse", t0, 10000), true},
         {bash("PostToolUse", t0, 9999), false},
         {bash("PostToolUse", t0, std::nullopt), false},
-        {[] { auto e = bash("PostToolUse", t0, 60000); e.runInBackground = true; return e; }(), false},
-        {[] { auto e = bash("PostToolUse", t0, 60000); e.toolName = "bash"; return e; }(), false},
+        {[] {
+             auto e = bash("PostToolUse", t0, 60000);
+             e.runInBackground = true;
+             return e;
+         }(),
+         false},
+        {[] {
+             auto e = bash("PostToolUse", t0, 60000);
+             e.toolName = "bash";
+             return e;
+         }(),
+         false},
     };
     for (const auto& [hook, listed] : cases) {
         StateMachine machine;
         const auto effects = machine.handle(hook);
         EXPECT_EQ(effects.size(), listed ? 1u : 0u) << hook.durationMs.value_or(-1);
         if (listed) {
-            EXPECT_EQ(*effects[0].asFinished(), (FinishedRun{FinishedRun::Chip::shell, "make", 10.0, true, "app", "s1",
-                                                             at(t0), std::nullopt}));
+            EXPECT_EQ(*effects[0].asFinished(),
+                      (FinishedRun{FinishedRun::Chip::shell, "make", 10.0, true, "app", "s1", at(t0), std::nullopt}));
         }
     }
 }

@@ -47,12 +47,19 @@ TEST(StoredDefaults, EachKeyKeepsTheNameAndTypeStoredFilesUse) {
 }
 
 TEST(StoredDefaults, NoTwoKeysShareAName) {
-    const std::set<std::string_view> names{
-        keys::appSettings.name,          keys::deviceControls.name,       keys::phoneDeviceToken.name,
-        keys::phoneDeviceTokenInvalid.name, keys::appliedPhonePrefsAt.name, keys::liveActivitiesActive.name,
-        keys::liveActivitiesEnding.name, keys::liveActivityChannels.name, keys::tokenSyncDevices.name,
-        keys::tokenSyncChangeToken.name, keys::deviceVisible.name,        keys::stripVisible.name,
-        keys::setupShown.name};
+    const std::set<std::string_view> names{keys::appSettings.name,
+                                           keys::deviceControls.name,
+                                           keys::phoneDeviceToken.name,
+                                           keys::phoneDeviceTokenInvalid.name,
+                                           keys::appliedPhonePrefsAt.name,
+                                           keys::liveActivitiesActive.name,
+                                           keys::liveActivitiesEnding.name,
+                                           keys::liveActivityChannels.name,
+                                           keys::tokenSyncDevices.name,
+                                           keys::tokenSyncChangeToken.name,
+                                           keys::deviceVisible.name,
+                                           keys::stripVisible.name,
+                                           keys::setupShown.name};
     EXPECT_EQ(names.size(), 13u);
 }
 

@@ -173,12 +173,13 @@ TEST(HookSettingsEditorTest, RefusedShapesNameThePart) {
         {"\"x\"", false, "The top level in settings.json isn't a JSON object, so Quorvel won't touch it."},
         {"{\"hooks\": \"x\"}", true, "\"hooks\" in settings.json isn't a JSON object, so Quorvel won't touch it."},
         {"{\"hooks\": []}", false, "\"hooks\" in settings.json isn't a JSON object, so Quorvel won't touch it."},
-        {"{\"hooks\": {\"Stop\": {}}}", true, "\"hooks.Stop\" in settings.json isn't a list, so Quorvel won't touch it."},
+        {"{\"hooks\": {\"Stop\": {}}}", true,
+         "\"hooks.Stop\" in settings.json isn't a list, so Quorvel won't touch it."},
     };
     for (const auto& testCase : cases) {
         const JSONValue root = parsed(testCase.file);
-        const auto result = testCase.installing ? HookSettingsEditor::install(root, helper, {})
-                                                : HookSettingsEditor::uninstall(root);
+        const auto result =
+            testCase.installing ? HookSettingsEditor::install(root, helper, {}) : HookSettingsEditor::uninstall(root);
         ASSERT_FALSE(result.hasValue()) << testCase.file;
         EXPECT_EQ(result.error().message(), testCase.message) << testCase.file;
     }
@@ -189,14 +190,18 @@ TEST(HookSettingsEditorTest, RefusedShapesNameThePart) {
 }
 
 TEST(HookSettingsEditorTest, UninstallKeepsForeignEntriesGroupsAndOrder) {
-    const std::string file = "{\"model\": \"x\", \"hooks\": {"
-                             "\"Stop\": [{\"matcher\": \"m\", \"hooks\": [" + ownEntry() +
-                             ", {\"type\": \"command\", \"command\": \"say done\"}], \"extra\": 1}],"
-                             "\"PostToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [" + ownEntry() + "]},"
-                             " {\"hooks\": [{\"command\": \"lint\"}]}],"
-                             "\"Empty\": [],"
-                             "\"Odd\": [1, {\"hooks\": 2}, {\"x\": 3}, {\"hooks\": [\"quorvel-hook\"]}]"
-                             "}, \"after\": true}";
+    const std::string file =
+        "{\"model\": \"x\", \"hooks\": {"
+        "\"Stop\": [{\"matcher\": \"m\", \"hooks\": [" +
+        ownEntry() +
+        ", {\"type\": \"command\", \"command\": \"say done\"}], \"extra\": 1}],"
+        "\"PostToolUse\": [{\"matcher\": \"Bash\", \"hooks\": [" +
+        ownEntry() +
+        "]},"
+        " {\"hooks\": [{\"command\": \"lint\"}]}],"
+        "\"Empty\": [],"
+        "\"Odd\": [1, {\"hooks\": 2}, {\"x\": 3}, {\"hooks\": [\"quorvel-hook\"]}]"
+        "}, \"after\": true}";
     EXPECT_EQ(uninstalled(file), R"({
   "model": "x",
   "hooks": {
@@ -259,7 +264,8 @@ TEST(HookSettingsEditorTest, InstallMovesOnlyWhatHeldNothingButOwnEntries) {
     // "hooks" with a user event stays in place; the user's event keeps its place, our
     // event that held only our group goes to the end; a shared event keeps its place and
     // gets our group last.
-    const std::string mixed = "{\"hooks\": {\"Stop\": [{\"hooks\": [" + ownEntry() + "]}],"
+    const std::string mixed = "{\"hooks\": {\"Stop\": [{\"hooks\": [" + ownEntry() +
+                              "]}],"
                               " \"PreToolUse\": [{\"hooks\": [{\"command\": \"mine\"}]}],"
                               " \"SessionEnd\": [{\"hooks\": [{\"command\": \"bye\"}]}]}, \"model\": \"x\"}";
     const JSONValue result = parsed(installed(mixed));
@@ -310,8 +316,9 @@ TEST(HookSettingsEditorTest, OwnEntryMatchesTheHelperNameAtAPathBoundary) {
 
 TEST(HookSettingsEditorTest, StatusReadsTheFirstOwnEntry) {
     const auto tree = [](std::string_view firstArgs, std::string_view secondArgs) {
-        return parsed("{\"hooks\": {\"A\": 5, \"Stop\": [3, {\"hooks\": [{\"command\": \"other\", \"args\": [\"x\"]}, " +
-                      ownEntry(firstArgs) + "]}], \"SessionEnd\": [{\"hooks\": [" + ownEntry(secondArgs) + "]}]}}");
+        return parsed(
+            "{\"hooks\": {\"A\": 5, \"Stop\": [3, {\"hooks\": [{\"command\": \"other\", \"args\": [\"x\"]}, " +
+            ownEntry(firstArgs) + "]}], \"SessionEnd\": [{\"hooks\": [" + ownEntry(secondArgs) + "]}]}}");
     };
     EXPECT_TRUE(HookSettingsEditor::isInstalled(tree("[]", "[]")));
     EXPECT_EQ(HookSettingsEditor::installedArguments(tree("[\"--capture\", 7]", "[]")),
@@ -365,7 +372,8 @@ TEST(HookSettingsEditorTest, AnEventOfNewerAgentsIsRegisteredOnlyForAnAgentThatK
         {AgentVersion(2, 1, 346), true},
         {AgentVersion(3, 0, 0), true},
     };
-    const std::string usersOwn = R"({"hooks": {"Interrupt": [{"hooks": [{"type": "command", "command": "say stop"}]}]}})";
+    const std::string usersOwn =
+        R"({"hooks": {"Interrupt": [{"hooks": [{"type": "command", "command": "say stop"}]}]}})";
     for (const auto& [agent, knowsInterrupt] : agents) {
         SCOPED_TRACE(agent ? agent->text() : "no agent");
         std::vector<std::string> events;

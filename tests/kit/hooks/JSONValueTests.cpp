@@ -46,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"fals", "Expected \"false\" (line 1, column 5)"},
         ErrorCase{"truex", "Unexpected text after the end of the JSON (line 1, column 5)"},
         ErrorCase{"01", "Unexpected text after the end of the JSON (line 1, column 2)"},
-        ErrorCase{"-", "Invalid number (line 1, column 2)"},
-        ErrorCase{"-a", "Invalid number (line 1, column 2)"},
-        ErrorCase{"1.", "Invalid number (line 1, column 3)"},
-        ErrorCase{"1e", "Invalid number (line 1, column 3)"},
+        ErrorCase{"-", "Invalid number (line 1, column 2)"}, ErrorCase{"-a", "Invalid number (line 1, column 2)"},
+        ErrorCase{"1.", "Invalid number (line 1, column 3)"}, ErrorCase{"1e", "Invalid number (line 1, column 3)"},
         ErrorCase{"1e+", "Invalid number (line 1, column 4)"},
         ErrorCase{"+1", "Unexpected character (line 1, column 1)"},
         ErrorCase{".5", "Unexpected character (line 1, column 1)"},
@@ -65,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"\"\\ud800", "Unpaired surrogate in string (line 1, column 8)"},
         ErrorCase{"\"\\ud800\\u0041\"", "Unpaired surrogate in string (line 1, column 14)"},
         ErrorCase{"\"\\ud800\\u00\"", "Invalid \\u escape (line 1, column 10)"},
-        ErrorCase{"[1 2]", "Expected , or ] (line 1, column 4)"},
-        ErrorCase{"[1", "Expected , or ] (line 1, column 3)"},
+        ErrorCase{"[1 2]", "Expected , or ] (line 1, column 4)"}, ErrorCase{"[1", "Expected , or ] (line 1, column 3)"},
         ErrorCase{"[1,", "Unexpected end of file (line 1, column 4)"},
         ErrorCase{"{", "Expected a quoted key (line 1, column 2)"},
         ErrorCase{"{a:1}", "Expected a quoted key (line 1, column 2)"},
@@ -139,14 +136,22 @@ TEST(JSONValueTest, StringCasesFollowTheWrittenForm) {
         {"\"\\ud83d\\ude00\"", JSONValue::Kind::verbatimString, "\xF0\x9F\x98\x80"},
         {"\"\\u0000\"", JSONValue::Kind::string, std::string(1, '\0')},
         {"\"\x7F/\"", JSONValue::Kind::string, "\x7F/"},
-        {"\"a\xFF" "b\"", JSONValue::Kind::string, "a\xEF\xBF\xBD" "b"},
+        {"\"a\xFF"
+         "b\"",
+         JSONValue::Kind::string,
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& testCase : cases) {
         const JSONValue value = parsed(testCase.source);
         EXPECT_EQ(value.kind(), testCase.kind) << testCase.source;
         EXPECT_EQ(value.stringValue(), testCase.decoded) << testCase.source;
-        const std::string expectedOutput =
-            testCase.source == "\"a\xFF" "b\"" ? "\"a\xEF\xBF\xBD" "b\"" : testCase.source;
+        const std::string expectedOutput = testCase.source ==
+                                                   "\"a\xFF"
+                                                   "b\""
+                                               ? "\"a\xEF\xBF\xBD"
+                                                 "b\""
+                                               : testCase.source;
         EXPECT_EQ(value.formatted("  "), expectedOutput) << testCase.source;
     }
 }

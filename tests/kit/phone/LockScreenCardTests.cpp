@@ -111,8 +111,7 @@ TEST(LockScreenCardTimes, TheLiveClockCountsFromAnyDecodedStart) {
     EXPECT_FALSE(live.text(now).startsWith("-"));
     EXPECT_EQ(BigTime::elapsedSeconds(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()),
               std::numeric_limits<double>::max());
-    EXPECT_EQ(BigTime::elapsedSeconds(-std::numeric_limits<double>::infinity(), 0),
-              std::numeric_limits<double>::max());
+    EXPECT_EQ(BigTime::elapsedSeconds(-std::numeric_limits<double>::infinity(), 0), std::numeric_limits<double>::max());
     EXPECT_EQ(BigTime::elapsedSeconds(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()),
               0);
 

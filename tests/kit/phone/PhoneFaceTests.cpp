@@ -10,9 +10,9 @@
 #include "kit/phone/PhoneHeader.hpp"
 #include "kit/visuals/model/DeviceSamples.hpp"
 #include "kit/visuals/model/Tokens.hpp"
+#include "kit/visuals/views/device/ScreenBezel.hpp"
 #include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/mascot/LiveMotionClock.hpp"
-#include "kit/visuals/views/device/ScreenBezel.hpp"
 #include "platform/desktop/ReduceMotion.hpp"
 #include "tests/kit/visuals/views/PaintedImage.hpp"
 

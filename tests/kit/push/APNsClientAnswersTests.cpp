@@ -16,8 +16,9 @@ namespace {
 
 TEST_F(APNsClientTest, RequestIdFillsApnsIdAndTheLogShortensTheToken) {
     testing::LogCapture log;
-    fake_.script("production", json::Json::array({FakeApns::answer(400, R"({"reason":"BadDeviceToken"})",
-                                                                   {{"apns-request-id", "REQ-9"}})}));
+    fake_.script(
+        "production",
+        json::Json::array({FakeApns::answer(400, R"({"reason":"BadDeviceToken"})", {{"apns-request-id", "REQ-9"}})}));
     auto client = directClient();
     auto response = client->sendAlert(token64, alertPayload);
     ASSERT_TRUE(response);
@@ -150,7 +151,8 @@ TEST_F(APNsClientTest, ConcurrentRequestsShareOneToken) {
     for (auto& thread : threads) thread.join();
     const auto requests = fake_.requests();
     ASSERT_EQ(requests.size(), 8u);
-    for (const auto& request : requests) EXPECT_EQ(request.header("authorization"), requests[0].header("authorization"));
+    for (const auto& request : requests)
+        EXPECT_EQ(request.header("authorization"), requests[0].header("authorization"));
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ TEST_F(APNsClientTest, RelayWrapsAnAlertInItsEnvelope) {
     EXPECT_EQ(envelope.at("target"), "push");
     EXPECT_EQ(envelope.at("method"), "POST");
     EXPECT_EQ(envelope.at("path"), "/3/device/" + token64);
-    EXPECT_EQ(envelope.at("headers"), json::Json::object({{"apns-topic", "com.tessaloom.quorvel"},
-                                                          {"apns-push-type", "alert"},
-                                                          {"apns-priority", "10"}}));
+    EXPECT_EQ(envelope.at("headers"),
+              json::Json::object(
+                  {{"apns-topic", "com.tessaloom.quorvel"}, {"apns-push-type", "alert"}, {"apns-priority", "10"}}));
     EXPECT_EQ(base64::decode(envelope.at("body").get<std::string>()).value_or(""), alertPayload);
 }
 
@@ -77,15 +77,19 @@ TEST_F(APNsClientTest, RelayRefusalsAndOddAnswersBecomeResponses) {
         APNsClient::Response expected;
     };
     const Case cases[] = {
-        {"401 with error", FakeApns::answer(401, R"({"error":"bad relay key"})"),
+        {"401 with error",
+         FakeApns::answer(401, R"({"error":"bad relay key"})"),
          {401, "bad relay key", std::nullopt, std::nullopt, "localhost"}},
         {"401 empty", FakeApns::answer(401), {401, "relay answered 401", std::nullopt, std::nullopt, "localhost"}},
-        {"201 is a refusal", FakeApns::answer(201, R"({"status":200})"),
+        {"201 is a refusal",
+         FakeApns::answer(201, R"({"status":200})"),
          {201, "relay answered 201", std::nullopt, std::nullopt, "localhost"}},
         {"200 not JSON", FakeApns::answer(200, "<html>"), {0, std::nullopt, std::nullopt, std::nullopt, "relay"}},
-        {"200 status not integer", FakeApns::answer(200, R"({"status":"200","reason":7})"),
+        {"200 status not integer",
+         FakeApns::answer(200, R"({"status":"200","reason":7})"),
          {0, std::nullopt, std::nullopt, std::nullopt, "relay"}},
-        {"expired token is not resent", FakeApns::answer(200, R"({"status":403,"reason":"ExpiredProviderToken"})"),
+        {"expired token is not resent",
+         FakeApns::answer(200, R"({"status":403,"reason":"ExpiredProviderToken"})"),
          {403, "ExpiredProviderToken", std::nullopt, std::nullopt, "relay"}},
     };
     for (const Case& c : cases) {

@@ -56,8 +56,7 @@ protected:
 
     TemporaryFolder folder_;
     FakeApns fake_;
-    std::shared_ptr<ManualClock> clock_ =
-        std::make_shared<ManualClock>(Instant::fromUnixSeconds(1700000000.5));
+    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(Instant::fromUnixSeconds(1700000000.5));
     std::optional<APNsJWTSigner> signer_;
 };
 

@@ -15,7 +15,8 @@ TEST_F(APNsClientTest, AlertCarriesExactlyItsHeadersAndTheSignedToken) {
     auto client = directClient();
     auto response = client->sendAlert(token64, alertPayload);
     ASSERT_TRUE(response) << describe(response.error());
-    EXPECT_EQ(response.value(), (APNsClient::Response{200, std::nullopt, "ID-1", std::nullopt, fake_.host("production")}));
+    EXPECT_EQ(response.value(),
+              (APNsClient::Response{200, std::nullopt, "ID-1", std::nullopt, fake_.host("production")}));
 
     const auto requests = fake_.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -47,9 +48,9 @@ TEST_F(APNsClientTest, AlertCarriesExactlyItsHeadersAndTheSignedToken) {
 }
 
 TEST_F(APNsClientTest, EachOperationSendsItsOwnRequest) {
-    fake_.script("channel", json::Json::array({FakeApns::answer(201, "", {{"apns-channel-id", "CH-NEW"}}),
-                                               FakeApns::answer(200, R"({"channels":["a","b"]})"),
-                                               FakeApns::answer(204)}));
+    fake_.script("channel",
+                 json::Json::array({FakeApns::answer(201, "", {{"apns-channel-id", "CH-NEW"}}),
+                                    FakeApns::answer(200, R"({"channels":["a","b"]})"), FakeApns::answer(204)}));
     auto client = directClient();
     ASSERT_TRUE(client->sendLiveActivityUpdate("push-to-start", "{}"));
     auto created = client->createChannel();
@@ -122,7 +123,7 @@ TEST_F(APNsClientTest, BroadcastCarriesChannelExpirationAndPriority) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/4/broadcasts/apps/com.tessaloom.quorvel");
     EXPECT_EQ(sorted(requests[0].headerNames()), sorted({"authorization", "content-type", "apns-channel-id",
-                                                          "apns-push-type", "apns-expiration", "apns-priority"}));
+                                                         "apns-push-type", "apns-expiration", "apns-priority"}));
     EXPECT_EQ(requests[0].header("apns-channel-id"), "CH-1");
     EXPECT_EQ(requests[0].header("apns-push-type"), "liveactivity");
     EXPECT_EQ(requests[0].header("apns-expiration"), "1700028800");
@@ -164,7 +165,8 @@ TEST_F(APNsClientTest, BroadcastFallsBackToTheSecondHost) {
         }
         const auto lines = log.lines();
         const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("[APNs] Broadcast via ") != std::string::npos && line.find(" failed: ") != std::string::npos;
+            return line.find("[APNs] Broadcast via ") != std::string::npos &&
+                   line.find(" failed: ") != std::string::npos;
         });
         EXPECT_EQ(failures, c.failureLines) << c.name;
     }
@@ -204,7 +206,8 @@ TEST_F(APNsClientTest, ExpiredProviderTokenIsResentOnceWithANewTokenWhenOldEnoug
 TEST_F(APNsClientTest, OtherRefusalsAreNotResent) {
     auto client = directClient();
     clock_->advance(5000);
-    for (const std::string body : {R"({"reason":"InvalidProviderToken"})", "", R"({"reason":"expiredprovidertoken"})"}) {
+    for (const std::string body :
+         {R"({"reason":"InvalidProviderToken"})", "", R"({"reason":"expiredprovidertoken"})"}) {
         fake_.reset();
         fake_.script("production", json::Json::array({FakeApns::answer(403, body)}));
         auto response = client->sendAlert(token64, alertPayload);

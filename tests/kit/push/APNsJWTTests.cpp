@@ -82,10 +82,10 @@ TEST_F(APNsJWTTest, EverySignatureVerifiesIncludingHalvesWithLeadingZeroBytes) {
 TEST_F(APNsJWTTest, KeysThatAreNotUnencryptedP256AreRefused) {
     using Code = SigningKeyError::Code;
     const std::string p384 = testing::makePrivateKeyPem(folder_, "p384.p8", "P-384");
-    ASSERT_TRUE(testing::runQuietly({"openssl", "pkey", "-in", folder_ / "AuthKey_ABC123DEFG.p8", "-aes256",
-                                     "-passout", "pass:secret", "-out", folder_ / "encrypted.pem"}));
-    ASSERT_TRUE(testing::runQuietly({"openssl", "ec", "-in", folder_ / "AuthKey_ABC123DEFG.p8", "-out",
-                                     folder_ / "sec1.pem"}));
+    ASSERT_TRUE(testing::runQuietly({"openssl", "pkey", "-in", folder_ / "AuthKey_ABC123DEFG.p8", "-aes256", "-passout",
+                                     "pass:secret", "-out", folder_ / "encrypted.pem"}));
+    ASSERT_TRUE(
+        testing::runQuietly({"openssl", "ec", "-in", folder_ / "AuthKey_ABC123DEFG.p8", "-out", folder_ / "sec1.pem"}));
     struct Case {
         std::string name;
         std::string pem;

@@ -50,7 +50,8 @@ inline bool runQuietly(const std::vector<std::string>& arguments) {
 inline std::string makePrivateKeyPem(const TemporaryFolder& folder, const std::string& name,
                                      const std::string& curve = "P-256") {
     const std::string path = folder / name;
-    if (!runQuietly({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:" + curve, "-out", path})) {
+    if (!runQuietly(
+            {"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:" + curve, "-out", path})) {
         throw std::runtime_error("openssl genpkey failed");
     }
     return readWholeFile(path);

@@ -167,7 +167,8 @@ TEST(PushInboxFiles, ACorruptFileIsDroppedAndOneThatCantBeReadIsMovedAsideOnce) 
     // Moved, not followed: the link's target is untouched.
     EXPECT_EQ(files::readFile(base / "target").value(), "{}");
     EXPECT_EQ(log.lines().size(), odd.size());
-    EXPECT_EQ(log.lines()[0].rfind("error com.tessaloom.quorvel [PushInbox] Moved the unreadable inbox file 5-", 0), 0u);
+    EXPECT_EQ(log.lines()[0].rfind("error com.tessaloom.quorvel [PushInbox] Moved the unreadable inbox file 5-", 0),
+              0u);
 
     // The next drain finds nothing and says nothing.
     EXPECT_TRUE(PushInbox::drain(base.path()).empty());

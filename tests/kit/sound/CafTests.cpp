@@ -21,14 +21,14 @@ const std::vector<std::int16_t> tinySamples{0, 0x0102, -2};
 
 // The file of the three samples above, byte for byte.
 const std::string tinyFile =
-    "caff" + bytes({0, 1, 0, 0}) +                                      // version 1, flags 0
-    "desc" + bytes({0, 0, 0, 0, 0, 0, 0, 32}) +                         // 32-byte chunk
-    bytes({0x40, 0xD5, 0x88, 0x80, 0, 0, 0, 0}) +                       // 22,050.0
-    "lpcm" + bytes({0, 0, 0, 2}) +                                      // little-endian integer
-    bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 16}) +          // 2 B/packet, 1 frame, mono, 16 bit
-    "data" + bytes({0, 0, 0, 0, 0, 0, 0, 10}) +                         // edit count + 6 bytes
-    bytes({0, 0, 0, 0}) +                                               // edit count 0
-    bytes({0x00, 0x00, 0x02, 0x01, 0xFE, 0xFF});                        // little-endian samples
+    "caff" + bytes({0, 1, 0, 0}) +                              // version 1, flags 0
+    "desc" + bytes({0, 0, 0, 0, 0, 0, 0, 32}) +                 // 32-byte chunk
+    bytes({0x40, 0xD5, 0x88, 0x80, 0, 0, 0, 0}) +               // 22,050.0
+    "lpcm" + bytes({0, 0, 0, 2}) +                              // little-endian integer
+    bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 16}) +  // 2 B/packet, 1 frame, mono, 16 bit
+    "data" + bytes({0, 0, 0, 0, 0, 0, 0, 10}) +                 // edit count + 6 bytes
+    bytes({0, 0, 0, 0}) +                                       // edit count 0
+    bytes({0x00, 0x00, 0x02, 0x01, 0xFE, 0xFF});                // little-endian samples
 
 TEST(Caf, WritesTheExactBytes) {
     EXPECT_EQ(caf::encode(tinySamples), tinyFile);
@@ -83,13 +83,17 @@ TEST(Caf, RefusesOtherFilesAndFormats) {
     } cases[] = {
         {"wave file", "RIFF" + tinyFile.substr(4), "Not a readable sound file: it is not a Core Audio Format file"},
         {"version 2", patched(4, bytes({0, 2})), "Not a readable sound file: unknown file version"},
-        {"float samples", patched(32, bytes({0, 0, 0, 3})), "Unsupported sound format: not little-endian integer samples"},
-        {"big-endian samples", patched(32, bytes({0, 0, 0, 0})), "Unsupported sound format: not little-endian integer samples"},
-        {"44.1 kHz", patched(20, bytes({0x40, 0xE5, 0x88, 0x80})), "Unsupported sound format: not 22,050 samples per second"},
+        {"float samples", patched(32, bytes({0, 0, 0, 3})),
+         "Unsupported sound format: not little-endian integer samples"},
+        {"big-endian samples", patched(32, bytes({0, 0, 0, 0})),
+         "Unsupported sound format: not little-endian integer samples"},
+        {"44.1 kHz", patched(20, bytes({0x40, 0xE5, 0x88, 0x80})),
+         "Unsupported sound format: not 22,050 samples per second"},
         {"compressed", patched(28, "aac "), "Unsupported sound format: not linear PCM"},
         {"stereo", patched(44, bytes({0, 0, 0, 2})), "Unsupported sound format: not mono"},
         {"8-bit", patched(48, bytes({0, 0, 0, 8})), "Unsupported sound format: not 16-bit"},
-        {"data before desc", tinyFile.substr(0, 8) + tinyFile.substr(52), "Not a readable sound file: the audio description is missing"},
+        {"data before desc", tinyFile.substr(0, 8) + tinyFile.substr(52),
+         "Not a readable sound file: the audio description is missing"},
         {"no data", tinyFile.substr(0, 52), "Not a readable sound file: it holds no audio data"},
         {"odd data", tinyFile.substr(0, 63) + bytes({9}) + tinyFile.substr(64, 9),
          "Not a readable sound file: the audio data is damaged"},

@@ -35,9 +35,8 @@ TEST(Chiptune, NoteCountsRoundHalvesAwayFromZero) {
     struct Case {
         double duration;
         std::size_t samples;
-    } cases[] = {{0.09, 1985}, {0.26, 5733}, {0.03, 662}, {0.06, 1323}, {0.3, 6615},
-                 {0.13, 2867}, {0.05, 1103}, {0.42, 9261}, {0.85, 18743},
-                 {0.0, 0},     {0.00002, 0}, {-1.0, 0}};
+    } cases[] = {{0.09, 1985}, {0.26, 5733}, {0.03, 662},   {0.06, 1323}, {0.3, 6615},  {0.13, 2867},
+                 {0.05, 1103}, {0.42, 9261}, {0.85, 18743}, {0.0, 0},     {0.00002, 0}, {-1.0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(Chiptune::render({steadyNote(440, c.duration, Wave::square(0.5), 0)}, 0.8).size(), c.samples)
             << c.duration;
@@ -51,8 +50,11 @@ TEST(Chiptune, SoundsHaveTheirLengths) {
         Sound sound;
         std::size_t notes;
         std::size_t samples;
-    } cases[] = {{Sound::fanfare, 7, 20288}, {Sound::alarm, 9, 20511}, {Sound::buzz, 1, 9261},
-                 {Sound::powerdown, 1, 18743}, {Sound::tick, 1, 662}};
+    } cases[] = {{Sound::fanfare, 7, 20288},
+                 {Sound::alarm, 9, 20511},
+                 {Sound::buzz, 1, 9261},
+                 {Sound::powerdown, 1, 18743},
+                 {Sound::tick, 1, 662}};
     for (const Case& c : cases) {
         EXPECT_EQ(Chiptune::notes(c.sound).size(), c.notes) << rawValue(c.sound);
         EXPECT_EQ(Chiptune::samples(c.sound, 0.8).size(), c.samples) << rawValue(c.sound);
@@ -94,12 +96,18 @@ TEST(Chiptune, SoundsMatchTheReferenceRender) {
         std::vector<std::pair<std::size_t, std::int16_t>> samples;
     } cases[] = {
         {Sound::fanfare, 0.8, 0xc88b05c086f370baull, {{0, 0}, {1000, -24576}, {11688, 0}, {12349, 0}, {20287, 0}}},
-        {Sound::alarm, 0.8, 0xf9bfb83cceaa7b65ull,
+        {Sound::alarm,
+         0.8,
+         0xf9bfb83cceaa7b65ull,
          {{0, 0}, {43, -25344}, {44, -25856}, {100, 25856}, {2866, -256}, {3000, 25856}, {6836, 0}, {20510, 0}}},
-        {Sound::buzz, 0.8, 0x22ea89ae10aca678ull,
+        {Sound::buzz,
+         0.8,
+         0x22ea89ae10aca678ull,
          // 200 lies in the high half of the 28 Hz flutter, 400 in the low half (× 0.65).
          {{44, 23296}, {200, -23296}, {400, -14848}, {500, 14848}, {4000, -19456}, {9260, 0}}},
-        {Sound::powerdown, 0.8, 0x46a72d3d61a8afbfull,
+        {Sound::powerdown,
+         0.8,
+         0x46a72d3d61a8afbfull,
          {{44, 4096}, {100, 25600}, {9000, -7680}, {18000, 768}, {18742, 0}}},
         {Sound::tick, 0.8, 0xa54c95f25492f30eull, {{1, 256}, {44, 9984}, {300, -7168}, {530, 1536}, {661, 0}}},
         {Sound::fanfare, 1.0, 0xfd3e3302400a8a27ull, {}},

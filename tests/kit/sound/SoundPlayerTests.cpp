@@ -128,7 +128,8 @@ TEST_F(SoundPlayerTest, RestartsASoundLeavingOthersPlayingAndStopsWhatPlays) {
 TEST_F(SoundPlayerTest, AMissingFileIsLoggedOnceAndTheOthersStillPlay) {
     std::filesystem::remove(path(Sound::buzz));
     SoundPlayer player = makePlayer();
-    EXPECT_EQ(logLines(), std::vector<std::string>{"error com.tessaloom.quorvel [Sound] Missing sound buzz.caf in the app bundle"});
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"error com.tessaloom.quorvel [Sound] Missing sound buzz.caf in the app bundle"});
 
     player.play(Sound::buzz, 1);  // silently nothing
     for (Sound sound : allSounds) {
@@ -147,11 +148,11 @@ TEST_F(SoundPlayerTest, UnreadableSoundsAreLoggedWithTheReason) {
         damaged << "RIFF....WAVE";
     }
     SoundPlayer player = makePlayer(Sound::tick);
-    EXPECT_EQ(logLines(),
-              (std::vector<std::string>{
-                  "error com.tessaloom.quorvel [Sound] Couldn't load fanfare.caf: Not a readable sound file: it is not a Core Audio Format file",
-                  "error com.tessaloom.quorvel [Sound] Couldn't load tick.caf: No audio output device",
-              }));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "error com.tessaloom.quorvel [Sound] Couldn't load fanfare.caf: Not a readable sound "
+                              "file: it is not a Core Audio Format file",
+                              "error com.tessaloom.quorvel [Sound] Couldn't load tick.caf: No audio output device",
+                          }));
     EXPECT_FALSE(player.isLoaded(Sound::fanfare));
     EXPECT_FALSE(player.isLoaded(Sound::tick));
     EXPECT_TRUE(player.isLoaded(Sound::alarm));

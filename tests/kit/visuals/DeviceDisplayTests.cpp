@@ -37,8 +37,7 @@ TEST(DeviceDisplay, LookPerState) {
         {SessionState::idle(), Face::happy, MascotMotion::idle, false, false},
         {SessionState::running(someRun), Face::working, MascotMotion::running, false, false},
         {SessionState::longRun(someRun), Face::shocked, MascotMotion::longRun, false, false},
-        {SessionState::done(std::nullopt, std::nullopt, std::nullopt), Face::wink,
-         MascotMotion::done, false, true},
+        {SessionState::done(std::nullopt, std::nullopt, std::nullopt), Face::wink, MascotMotion::done, false, true},
         {SessionState::needsYou("m"), Face::shocked, MascotMotion::needsYou, false, true},
         {SessionState::broke("c", 2), Face::angry, MascotMotion::broke, true, true},
         {SessionState::crashed("r"), Face::dead, MascotMotion::crashed, true, true},
@@ -57,8 +56,7 @@ TEST(DeviceDisplay, LookPerState) {
 }
 
 TEST(DeviceDisplay, NoSessionShowsTheQuietIdleScreen) {
-    const DeviceDisplay display = DeviceDisplay::build(std::nullopt, false, std::nullopt,
-                                                       std::nullopt, 0, {}, {}, now);
+    const DeviceDisplay display = DeviceDisplay::build(std::nullopt, false, std::nullopt, std::nullopt, 0, {}, {}, now);
     EXPECT_EQ(display.face, Face::happy);
     EXPECT_EQ(display.motion, MascotMotion::idle);
     EXPECT_EQ(display.motionKey, "idle");
@@ -144,8 +142,8 @@ TEST(DeviceDisplay, MotionKeysNameEachOneShotEpisode) {
         EXPECT_EQ(buildFor(entry.state).motionKey, entry.key);
     }
     // A running session keeps its key however long it runs.
-    EXPECT_EQ(DeviceDisplay::build(SessionState::running(someRun), false, std::nullopt, std::nullopt,
-                                   1, {}, {}, now.adding(500))
+    EXPECT_EQ(DeviceDisplay::build(SessionState::running(someRun), false, std::nullopt, std::nullopt, 1, {}, {},
+                                   now.adding(500))
                   .motionKey,
               "running");
     EXPECT_EQ(buildFor(SessionState::done("a", 10, std::nullopt)).motionKey,

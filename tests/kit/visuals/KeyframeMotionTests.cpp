@@ -34,8 +34,7 @@ TEST(Easing, MatchesTheBezierCurvesAndClampsOutsideTheSegment) {
         {Easing::hold, 1.0, 0.0},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(apply(c.easing, c.u), c.expected, 1e-5)
-            << static_cast<int>(c.easing) << " at " << c.u;
+        EXPECT_NEAR(apply(c.easing, c.u), c.expected, 1e-5) << static_cast<int>(c.easing) << " at " << c.u;
     }
     for (Easing curve : {Easing::easeIn, Easing::easeOut, Easing::easeInOut}) {
         EXPECT_EQ(apply(curve, 0.0), 0.0);
@@ -71,10 +70,7 @@ TEST(Track, SamplesSegmentsHoldsEndsAndResolvesEqualTimes) {
          {{0, 3, Easing::linear}, {0, 8, Easing::linear}, {1, 9, Easing::linear}},
          0.0,
          3},
-        {"keys given out of order",
-         {{2, 10, Easing::linear}, {0, 0, Easing::linear}, {1, 4, Easing::linear}},
-         1.5,
-         7},
+        {"keys given out of order", {{2, 10, Easing::linear}, {0, 0, Easing::linear}, {1, 4, Easing::linear}}, 1.5, 7},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(Track(c.keys).value(c.t), c.expected) << c.name;

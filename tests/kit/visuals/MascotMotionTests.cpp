@@ -97,12 +97,11 @@ TEST(MascotPose, IdleBlinksInHalfOpenWindowsOfItsLoop) {
     } cases[] = {
         {4.85, Face::blink},  // t = 1.85
         {5.3, Face::happy},   // t = 2.3
-        {1.8, Face::blink},   {1.95, Face::happy}, {2.1, Face::blink},
-        {2.2, Face::happy},   {1.79, Face::happy}, {3.0 + 2.15, Face::blink},
+        {1.8, Face::blink},  {1.95, Face::happy}, {2.1, Face::blink},
+        {2.2, Face::happy},  {1.79, Face::happy}, {3.0 + 2.15, Face::blink},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MascotPose::compute(false, MascotMotion::idle, c.elapsed).face, c.face)
-            << c.elapsed;
+        EXPECT_EQ(MascotPose::compute(false, MascotMotion::idle, c.elapsed).face, c.face) << c.elapsed;
     }
     EXPECT_NEAR(MascotPose::compute(false, MascotMotion::idle, 1.5).offsetY, -4, 1e-9);
     EXPECT_NEAR(MascotPose::compute(false, MascotMotion::idle, 4.5).offsetY, -4, 1e-9);
@@ -125,8 +124,7 @@ TEST(MascotPose, RunningShiftsItsFaceAcrossTheLoop) {
         int shift;
     } cases[] = {{0, -1}, {0.49, -1}, {0.5, 0}, {0.99, 0}, {1.0, 1}, {1.49, 1}, {1.5, 0}, {1.99, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(MascotPose::compute(false, MascotMotion::running, c.elapsed).faceShift, c.shift)
-            << c.elapsed;
+        EXPECT_EQ(MascotPose::compute(false, MascotMotion::running, c.elapsed).faceShift, c.shift) << c.elapsed;
     }
     EXPECT_NEAR(*MascotPose::compute(false, MascotMotion::longRun, 3.7).scanline, 0.7, 1e-9);
 }
@@ -150,9 +148,8 @@ TEST(MascotPose, NeedsYouBlinksItsLedAndHopsTwicePerPeriod) {
         double elapsed;
         bool ledOn;
         double offsetY;
-    } cases[] = {{0.0, true, 0},    {0.15, true, -12}, {0.3, false, 0}, {0.45, false, -12},
-                 {0.6, true, 0},    {0.75, true, 0},   {1.0, false, 0}, {2.35, false, 0},
-                 {2.4 + 0.15, true, -12}};
+    } cases[] = {{0.0, true, 0},  {0.15, true, -12}, {0.3, false, 0},  {0.45, false, -12},     {0.6, true, 0},
+                 {0.75, true, 0}, {1.0, false, 0},   {2.35, false, 0}, {2.4 + 0.15, true, -12}};
     for (const auto& c : cases) {
         const MascotPose pose = MascotPose::compute(false, MascotMotion::needsYou, c.elapsed);
         EXPECT_EQ(pose.ledOn, c.ledOn) << c.elapsed;
@@ -179,10 +176,10 @@ TEST(MascotPose, ReduceMotionGivesTheStillPoseWhateverTheTime) {
         Face face;
         double floppyOut;
     } table[] = {
-        {MascotMotion::idle, Face::happy, 0},      {MascotMotion::running, Face::working, 0},
-        {MascotMotion::longRun, Face::shocked, 0}, {MascotMotion::done, Face::wink, 1},
+        {MascotMotion::idle, Face::happy, 0},       {MascotMotion::running, Face::working, 0},
+        {MascotMotion::longRun, Face::shocked, 0},  {MascotMotion::done, Face::wink, 1},
         {MascotMotion::needsYou, Face::shocked, 0}, {MascotMotion::broke, Face::angry, 0},
-        {MascotMotion::crashed, Face::dead, 0},    {MascotMotion::muted, Face::sleepy, 0},
+        {MascotMotion::crashed, Face::dead, 0},     {MascotMotion::muted, Face::sleepy, 0},
     };
     for (const auto& row : table) {
         MascotPose expected{row.face};

@@ -37,15 +37,12 @@ TEST(MotionSchedule, ChangeTimeCountsPerMotionAndScale) {
         double scale;
         std::size_t count;
     } table[] = {
-        {MascotMotion::idle, 6, 13},      {MascotMotion::idle, 12, 20},
-        {MascotMotion::idle, 2.5, 9},     {MascotMotion::running, 6, 28},
-        {MascotMotion::longRun, 12, 28},  {MascotMotion::done, 6, 142},
-        {MascotMotion::done, 12, 149},    {MascotMotion::done, 2.5, 114},
-        {MascotMotion::needsYou, 6, 54},  {MascotMotion::needsYou, 12, 70},
-        {MascotMotion::needsYou, 2.5, 28}, {MascotMotion::broke, 6, 92},
-        {MascotMotion::broke, 12, 104},   {MascotMotion::broke, 2.5, 73},
-        {MascotMotion::crashed, 6, 22},   {MascotMotion::muted, 6, 1},
-        {MascotMotion::muted, 12, 1},
+        {MascotMotion::idle, 6, 13},      {MascotMotion::idle, 12, 20},      {MascotMotion::idle, 2.5, 9},
+        {MascotMotion::running, 6, 28},   {MascotMotion::longRun, 12, 28},   {MascotMotion::done, 6, 142},
+        {MascotMotion::done, 12, 149},    {MascotMotion::done, 2.5, 114},    {MascotMotion::needsYou, 6, 54},
+        {MascotMotion::needsYou, 12, 70}, {MascotMotion::needsYou, 2.5, 28}, {MascotMotion::broke, 6, 92},
+        {MascotMotion::broke, 12, 104},   {MascotMotion::broke, 2.5, 73},    {MascotMotion::crashed, 6, 22},
+        {MascotMotion::muted, 6, 1},      {MascotMotion::muted, 12, 1},
     };
     for (const auto& row : table) {
         const auto times = MotionSchedule::computeChangeTimes(row.motion, row.scale);
@@ -87,7 +84,7 @@ TEST(MotionSchedule, SamplesByRepeatedAdditionOfTheStep) {
 
 TEST(MotionSchedule, PictureNumbersQuantiseAtTheScale) {
     MascotPose pose{Face::wink};
-    pose.offsetY = -2.5;  // x 12/12 x 2 = -5
+    pose.offsetY = -2.5;   // x 12/12 x 2 = -5
     pose.rotation = 1.25;  // x 2 = 2.5, away from zero: 3
     pose.flash = 0.01;     // x 50 = 0.5: 1
     pose.scanline = 0.5;
@@ -210,10 +207,14 @@ TEST(MotionClock, OneShotsFinishAfterTheirSpanAndAMoment) {
         MascotMotion motion;
         std::optional<double> hold;
     } table[] = {
-        {MascotMotion::done, 3.25},      {MascotMotion::broke, 2.65},
-        {MascotMotion::crashed, 0.85},   {MascotMotion::idle, std::nullopt},
-        {MascotMotion::running, std::nullopt}, {MascotMotion::longRun, std::nullopt},
-        {MascotMotion::needsYou, std::nullopt}, {MascotMotion::muted, std::nullopt},
+        {MascotMotion::done, 3.25},
+        {MascotMotion::broke, 2.65},
+        {MascotMotion::crashed, 0.85},
+        {MascotMotion::idle, std::nullopt},
+        {MascotMotion::running, std::nullopt},
+        {MascotMotion::longRun, std::nullopt},
+        {MascotMotion::needsYou, std::nullopt},
+        {MascotMotion::muted, std::nullopt},
     };
     for (const auto& row : table) {
         EXPECT_EQ(MotionClock::holdTime(row.motion), row.hold) << rawValue(row.motion);

@@ -40,19 +40,41 @@ TEST(PixelArt, MapsHaveTheirSizesAndKnownCells) {
         std::vector<KnownCell> cells;
         std::string alphabet;
     } table[] = {
-        {"body", PixelArt::body(), 16, 16,
-         {{0, 0, '.'}, {2, 0, 'K'}, {1, 1, 'K'}, {2, 1, 'C'}, {3, 3, 'S'}, {12, 9, 'S'}, {13, 9, 'K'},
-          {13, 12, 'D'}, {3, 12, 'K'}, {10, 12, 'K'}, {11, 12, 'C'}, {4, 15, '.'}, {2, 15, 'K'}},
+        {"body",
+         PixelArt::body(),
+         16,
+         16,
+         {{0, 0, '.'},
+          {2, 0, 'K'},
+          {1, 1, 'K'},
+          {2, 1, 'C'},
+          {3, 3, 'S'},
+          {12, 9, 'S'},
+          {13, 9, 'K'},
+          {13, 12, 'D'},
+          {3, 12, 'K'},
+          {10, 12, 'K'},
+          {11, 12, 'C'},
+          {4, 15, '.'},
+          {2, 15, 'K'}},
          ".KCSD"},
-        {"miniBody", PixelArt::miniBody(), 12, 11,
+        {"miniBody",
+         PixelArt::miniBody(),
+         12,
+         11,
          {{0, 0, '.'}, {4, 3, 'E'}, {7, 3, 'E'}, {4, 5, 'M'}, {10, 8, 'C'}, {3, 10, '.'}},
          ".KCSEM"},
-        {"floppy", PixelArt::floppy(), 10, 9,
+        {"floppy",
+         PixelArt::floppy(),
+         10,
+         9,
          {{3, 1, 'L'}, {6, 2, 'L'}, {2, 2, 'D'}, {2, 5, 'W'}, {8, 7, 'D'}, {9, 8, 'K'}},
          "KDLW"},
-        {"bigFloppy", PixelArt::bigFloppy(), 18, 16,
-         {{0, 0, 'K'}, {1, 1, 'D'}, {5, 1, 'L'}, {12, 4, 'L'}, {13, 4, 'D'}, {3, 9, 'W'},
-          {2, 14, 'D'}, {17, 15, 'K'}},
+        {"bigFloppy",
+         PixelArt::bigFloppy(),
+         18,
+         16,
+         {{0, 0, 'K'}, {1, 1, 'D'}, {5, 1, 'L'}, {12, 4, 'L'}, {13, 4, 'D'}, {3, 9, 'W'}, {2, 14, 'D'}, {17, 15, 'K'}},
          "KDLW"},
         {"chevron", PixelArt::chevron(), 5, 7, {{0, 0, 'X'}, {3, 3, 'X'}, {4, 3, '.'}}, ".X"},
         {"list", PixelArt::list(), 12, 10, {{2, 0, '.'}, {11, 9, 'X'}, {0, 2, '.'}}, ".X"},
@@ -103,9 +125,7 @@ TEST(PixelArt, TheLargeFloppyDoublesTheInsideOfTheSmallOne) {
     EXPECT_EQ(big.front(), std::string(18, 'K'));
     EXPECT_EQ(big.back(), std::string(18, 'K'));
     for (std::size_t r = 1; r <= 14; ++r) {
-        const std::string inside = r <= 4   ? "DDDDLLLLLLLLDDDD"
-                                   : r <= 8 ? std::string(16, 'D')
-                                            : "DDWWWWWWWWWWWWDD";
+        const std::string inside = r <= 4 ? "DDDDLLLLLLLLDDDD" : r <= 8 ? std::string(16, 'D') : "DDWWWWWWWWWWWWDD";
         EXPECT_EQ(big[r], "K" + inside + "K") << r;
     }
 }
@@ -139,8 +159,7 @@ TEST(PixelArt, FacesAreTheNineTenBySevenMaps) {
 }
 
 TEST(PixelArt, FaceRawValuesMatchExactly) {
-    const char* names[] = {"happy", "blink", "working", "shocked", "angry",
-                           "sleepy", "dead", "wink", "zero"};
+    const char* names[] = {"happy", "blink", "working", "shocked", "angry", "sleepy", "dead", "wink", "zero"};
     for (int i = 0; i < 9; ++i) {
         const Face face = PixelArt::allFaces[i];
         EXPECT_EQ(PixelArt::rawValue(face), names[i]);
@@ -166,8 +185,7 @@ TEST(PixelArt, PalettesColourTheMascotByLook) {
     EXPECT_EQ(onScreenBroke.at('S'), Tokens::mascotScreen);
 
     EXPECT_EQ(PixelArt::facePalette(false), (PixelArt::Palette{{'E', Tokens::acid}, {'M', Tokens::acid}}));
-    EXPECT_EQ(PixelArt::facePalette(true),
-              (PixelArt::Palette{{'E', Tokens::mascotWhite}, {'M', Tokens::mascotWhite}}));
+    EXPECT_EQ(PixelArt::facePalette(true), (PixelArt::Palette{{'E', Tokens::mascotWhite}, {'M', Tokens::mascotWhite}}));
 
     const auto mini = PixelArt::palette(true);
     EXPECT_EQ(mini.at('C'), Tokens::broke);
@@ -178,10 +196,9 @@ TEST(PixelArt, PalettesColourTheMascotByLook) {
     EXPECT_EQ(PixelArt::palette(false).at('E'), Tokens::acid);
     EXPECT_EQ(PixelArt::palette(false).count('D'), 0u);
 
-    EXPECT_EQ(PixelArt::floppyPalette(), (PixelArt::Palette{{'K', Tokens::ink},
-                                                            {'D', Tokens::acid},
-                                                            {'L', Tokens::shutter},
-                                                            {'W', Tokens::mascotWhite}}));
+    EXPECT_EQ(PixelArt::floppyPalette(),
+              (PixelArt::Palette{
+                  {'K', Tokens::ink}, {'D', Tokens::acid}, {'L', Tokens::shutter}, {'W', Tokens::mascotWhite}}));
 }
 
 TEST(PixelArt, EmptyCellsAndUnknownCharactersDrawNothing) {

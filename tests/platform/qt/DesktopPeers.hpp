@@ -40,10 +40,10 @@ inline bool hasPrivateDisplay() {
 
 }  // namespace quorvel::testing
 
-#define QUORVEL_SKIP_WITHOUT_PRIVATE_BUS()                                                        \
-    if (!::quorvel::testing::hasPrivateSessionBus())                                              \
+#define QUORVEL_SKIP_WITHOUT_PRIVATE_BUS()           \
+    if (!::quorvel::testing::hasPrivateSessionBus()) \
     GTEST_SKIP() << "needs the private session bus of the desktop_peers test environment (dbus-run-session)"
 
-#define QUORVEL_SKIP_WITHOUT_PRIVATE_DISPLAY()                                                    \
-    if (!::quorvel::testing::hasPrivateDisplay())                                                 \
+#define QUORVEL_SKIP_WITHOUT_PRIVATE_DISPLAY()    \
+    if (!::quorvel::testing::hasPrivateDisplay()) \
     GTEST_SKIP() << "needs the private X display of the desktop_peers test environment (xvfb-run)"

@@ -22,9 +22,8 @@ protected:
         ASSERT_TRUE(files::createDirectories(folder / "applications"));
     }
     void install(const std::string& id, const std::string& extra, const std::vector<std::string>& command) {
-        std::ofstream(folder / ("applications/" + id))
-            << "[Desktop Entry]\nType=Application\nName=Test\n" << extra
-            << "Exec=" << DesktopEntry::execValue(command) << "\n";
+        std::ofstream(folder / ("applications/" + id)) << "[Desktop Entry]\nType=Application\nName=Test\n"
+                                                       << extra << "Exec=" << DesktopEntry::execValue(command) << "\n";
     }
     std::string waitForFile(const std::string& path) {
         std::string contents;

@@ -16,12 +16,12 @@ namespace quorvel {
 namespace {
 
 drawing::TextStyle readoutStyle() {
-    return drawing::TextStyle{Fonts::mono(true, 10), 0.4, drawing::toQColor(Tokens::dim),
-                              Qt::AlignCenter, 1};
+    return drawing::TextStyle{Fonts::mono(true, 10), 0.4, drawing::toQColor(Tokens::dim), Qt::AlignCenter, 1};
 }
 
 const QString testAlarmLegend = QStringLiteral("TEST THE ALARM");
-const QString seenItLegend = QString::fromUtf8(CopyBook::seenIt.data(), static_cast<qsizetype>(CopyBook::seenIt.size()));
+const QString seenItLegend =
+    QString::fromUtf8(CopyBook::seenIt.data(), static_cast<qsizetype>(CopyBook::seenIt.size()));
 
 // The three pads, left to right: legend, the control each flips, and where each stands.
 struct PadEntry {
@@ -53,8 +53,8 @@ Controls::Layout Controls::layout(double width) const {
 
     Layout result;
     result.fader = QRectF(QPointF((firstWidth - Fader::width) / 2, 0), Fader::size());
-    result.readout = QRectF((firstWidth - readoutSize.width()) / 2, Fader::height + readoutSpacing,
-                            readoutSize.width(), readoutSize.height());
+    result.readout = QRectF((firstWidth - readoutSize.width()) / 2, Fader::height + readoutSpacing, readoutSize.width(),
+                            readoutSize.height());
 
     const double secondX = firstWidth + columnSpacing;
     const double secondWidth = std::max(0.0, width - secondX);
@@ -161,7 +161,8 @@ std::vector<AccessibleTarget<ControlsTarget>> Controls::accessibleControls(const
     for (const PadEntry& pad : pads) {
         const bool on = controls.*pad.field;
         AccessibleControl control{QString::fromUtf8(pad.legend), QAccessible::CheckBox,
-                                  on ? QStringLiteral("on") : QStringLiteral("off"), (parts.*pad.frame).translated(origin)};
+                                  on ? QStringLiteral("on") : QStringLiteral("off"),
+                                  (parts.*pad.frame).translated(origin)};
         control.checkable = true;
         control.checked = on;
         all.push_back({control, pad.target});
@@ -186,16 +187,13 @@ void Controls::paint(QPainter& painter, const QRectF& frame) const {
         Pad{QString::fromUtf8(pad.legend), controls.*pad.field, {}}.paint(painter, parts.*pad.frame);
     }
 
-    testAlarmStyle().paint(painter, parts.testAlarmKey, testAlarmLegend,
-                           pressedKey == ControlsTarget::testAlarmKey);
+    testAlarmStyle().paint(painter, parts.testAlarmKey, testAlarmLegend, pressedKey == ControlsTarget::testAlarmKey);
     const bool seenItHeld = acknowledgeable && pressedKey == ControlsTarget::seenItKey;
     const KeyStyle seenIt = seenItStyle();
     // Depth and outline reach a little past the key's frame; the group layer must hold them.
     const QRectF seenItBounds = parts.seenItKey.adjusted(-2, -2, 2, 2);
     drawing::paintWithOpacity(painter, seenItBounds, acknowledgeable ? 1.0 : disabledOpacity,
-                              [&](QPainter& layer) {
-                                  seenIt.paint(layer, parts.seenItKey, seenItLegend, seenItHeld);
-                              });
+                              [&](QPainter& layer) { seenIt.paint(layer, parts.seenItKey, seenItLegend, seenItHeld); });
     painter.restore();
 }
 

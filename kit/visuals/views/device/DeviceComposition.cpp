@@ -18,8 +18,8 @@ constexpr Layer everyLayer[] = {Layer::shell,    Layer::casing,   Layer::header,
                                 Layer::tabBlock, Layer::controls, Layer::drive,  Layer::border};
 
 ScreenBezel screenOf(const DeviceView& view) {
-    return ScreenBezel{view.display, view.clock(), view.moment.reduceMotion, ScreenMetrics::device(), view.moment.time,
-                       view.moment.faceFade};
+    return ScreenBezel{view.display,     view.clock(),        view.moment.reduceMotion, ScreenMetrics::device(),
+                       view.moment.time, view.moment.faceFade};
 }
 
 DiskDrive driveOf(const DeviceView& view) {
@@ -69,9 +69,10 @@ const DeviceComposition::Areas& DeviceComposition::areas() {
         const DeviceView::Layout& parts = DeviceView::layout();
         const DeviceView empty(DeviceDisplay(DeviceDisplay::Fields{}), {}, {});
         const QRectF glass = screenOf(empty).layout(parts.screen.topLeft(), parts.screen.width()).screen;
-        return Areas{glass.adjusted(-1, -1, 1, 1).toAlignedRect(),
-                     driveOf(empty).paintedBounds(parts.drive.width()).translated(parts.drive.topLeft()).toAlignedRect(),
-                     parts.tabBlock.adjusted(-4, -4, 4, 4).toAlignedRect()};
+        return Areas{
+            glass.adjusted(-1, -1, 1, 1).toAlignedRect(),
+            driveOf(empty).paintedBounds(parts.drive.width()).translated(parts.drive.topLeft()).toAlignedRect(),
+            parts.tabBlock.adjusted(-4, -4, 4, 4).toAlignedRect()};
     }();
     return measured;
 }
@@ -92,7 +93,8 @@ void DeviceComposition::paint(QPainter& painter, const DeviceView& view) {
     if (within(areas().glass)) {
         glass_.paint(painter, screenOf(view), parts.screen, areas().glass);
     } else if (within(areas().tabBlock)) {
-        for (const Layer layer : {Layer::casing, Layer::tabBlock, Layer::border}) paintLayer(painter, view, parts, layer);
+        for (const Layer layer : {Layer::casing, Layer::tabBlock, Layer::border})
+            paintLayer(painter, view, parts, layer);
     } else if (within(areas().drive)) {
         drive_.paint(painter, driveOf(view), parts.drive.topLeft(), parts.face, areas().drive, view.moment.time);
         paintLayer(painter, view, parts, Layer::border);
@@ -131,8 +133,15 @@ std::optional<DeviceComposition::GlassLook> DeviceComposition::glassLook(const D
         MascotTimeline::pose(view.display.motion, view.clock(), view.moment.reduceMotion, scale, view.moment.time);
     const MotionSchedule::PictureNumbers numbers = MotionSchedule::pictureNumbers(pose, scale);
     // All but the click and the floppy (numbers 6 to 8), which only the drive shows.
-    return GlassLook{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
-                     numbers[5], numbers[9], numbers[10], screen.showsOverlay() ? 1.0 : 0.0,
+    return GlassLook{numbers[0],
+                     numbers[1],
+                     numbers[2],
+                     numbers[3],
+                     numbers[4],
+                     numbers[5],
+                     numbers[9],
+                     numbers[10],
+                     screen.showsOverlay() ? 1.0 : 0.0,
                      screen.led().on ? 1.0 : 0.0};
 }
 

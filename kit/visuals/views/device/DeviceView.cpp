@@ -37,8 +37,8 @@ DeviceView::DeviceView(DeviceDisplay display, DeviceControls controls, Actions a
 double DeviceView::faceHeight() {
     // Whole points, so a window of this size and a picture of it end on a pixel edge.
     static const double height =
-        std::ceil(2 * facePadding + Header::height() + ScreenBezel::height(ScreenMetrics::device()) +
-                  tabBlockHeight() + controlsHeight() + DriveMetrics::mac().height + 4 * stackSpacing);
+        std::ceil(2 * facePadding + Header::height() + ScreenBezel::height(ScreenMetrics::device()) + tabBlockHeight() +
+                  controlsHeight() + DriveMetrics::mac().height + 4 * stackSpacing);
     return height;
 }
 
@@ -80,8 +80,7 @@ Header::Layout DeviceView::headerLayout() const {
 }
 
 TabBlock DeviceView::tabBlock() const {
-    TabBlock block =
-        TabBlock::onFace(display, tabHeight, moment.reduceMotion, state.tab, state.tabSwitch, moment.time);
+    TabBlock block = TabBlock::onFace(display, tabHeight, moment.reduceMotion, state.tab, state.tabSwitch, moment.time);
     block.actions.onRowTap = actions.onRowTap;
     return block;
 }
@@ -94,8 +93,8 @@ Controls DeviceView::controlPanel() const {
     if (const auto shown = state.press.shownPressed(); shown && shown->kind == DeviceTarget::Kind::control) {
         panel.pressedKey = shown->control;
     }
-    panel.actions = Controls::Actions{actions.onControlsChange, actions.onControlsSettled, actions.onTestAlarm,
-                                      actions.onEject};
+    panel.actions =
+        Controls::Actions{actions.onControlsChange, actions.onControlsSettled, actions.onTestAlarm, actions.onEject};
     return panel;
 }
 
@@ -176,9 +175,7 @@ void DeviceView::activate(const DeviceTarget& target, State& state) const {
     }
 }
 
-bool DeviceView::animatesTabs(State& state, Instant now) {
-    return tabSwitchRuns(state.tabSwitch, now);
-}
+bool DeviceView::animatesTabs(State& state, Instant now) { return tabSwitchRuns(state.tabSwitch, now); }
 
 std::vector<AccessibleControl> DeviceView::accessibleControls(State& state) const {
     const Layout parts = layout();
@@ -206,7 +203,8 @@ std::vector<AccessibleControl> DeviceView::accessibleControls(State& state) cons
 
 void DeviceView::activateForAssistant(const DeviceTarget& target, State& state) const {
     if (target.kind == DeviceTarget::Kind::tabBlock && target.tabBlock.kind == TabBlockTarget::Kind::tabKey) {
-        if (state.tab != target.tabBlock.tab) pickTab(state.tab, state.tabSwitch, target.tabBlock.tab, false, moment.time);
+        if (state.tab != target.tabBlock.tab)
+            pickTab(state.tab, state.tabSwitch, target.tabBlock.tab, false, moment.time);
         return;
     }
     activate(target, state);

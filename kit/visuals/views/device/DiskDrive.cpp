@@ -42,8 +42,7 @@ QString DiskDrive::dymoText(bool broke) {
 }
 
 bool DiskDrive::animates() const {
-    return display.floppyOut && !clock.finished && !reduceMotion &&
-           clock.motion == MascotMotion::done;
+    return display.floppyOut && !clock.finished && !reduceMotion && clock.motion == MascotMotion::done;
 }
 
 std::optional<MascotPose> DiskDrive::floppyPose(Instant date) const {
@@ -90,11 +89,11 @@ void DiskDrive::paintBody(QPainter& painter, QPointF origin) const {
     const Layout parts = layout();
     painter.save();
     painter.translate(origin);
-    BevelSurface{Shape::continuousRoundedRectangle(6), Tokens::panel, Tokens::keyDepth, Bevel::raised(3),
-                 Tokens::ink, 2}
+    BevelSurface{
+        Shape::continuousRoundedRectangle(6), Tokens::panel, Tokens::keyDepth, Bevel::raised(3), Tokens::ink, 2}
         .paint(painter, parts.plate);
-    BevelSurface{Shape::continuousRoundedRectangle(5), Tokens::mouth, Tokens::keyDepth, Bevel::recessed(),
-                 std::nullopt, 2}
+    BevelSurface{
+        Shape::continuousRoundedRectangle(5), Tokens::mouth, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2}
         .paint(painter, parts.mouth);
     painter.restore();
 }

@@ -60,8 +60,9 @@ bool DrivePictures::floppyReachesFixtures(const DiskDrive& drive, QPointF origin
     }
     const QRect ink = fixtures_->ink;
     const double density = body_.devicePixelRatio();
-    const bool reaches = drawing::putsInk(ink.size(), density, QPointF(area.topLeft()) + QPointF(ink.topLeft()) / density,
-                                          area, [&](QPainter& picture) { drive.paintMoving(picture, origin, time); });
+    const bool reaches =
+        drawing::putsInk(ink.size(), density, QPointF(area.topLeft()) + QPointF(ink.topLeft()) / density, area,
+                         [&](QPainter& picture) { drive.paintMoving(picture, origin, time); });
     if (fixtures_->looksChecked.size() < 1024) fixtures_->looksChecked.emplace_back(now, reaches);
     return reaches;
 }

@@ -19,33 +19,21 @@ double clampedUnit(double value) {
 
 }  // namespace
 
-QRectF Fader::knobRect(double value) {
-    return {3, knobTravel * (1 - clampedUnit(value)), knobWidth, knobHeight};
-}
+QRectF Fader::knobRect(double value) { return {3, knobTravel * (1 - clampedUnit(value)), knobWidth, knobHeight}; }
 
-double Fader::valueAt(double y) {
-    return clampedUnit(1 - (y - knobHeight / 2) / knobTravel);
-}
+double Fader::valueAt(double y) { return clampedUnit(1 - (y - knobHeight / 2) / knobTravel); }
 
-int Fader::percent(double value) {
-    return static_cast<int>(std::lround(clampedUnit(value) * 100));
-}
+int Fader::percent(double value) { return static_cast<int>(std::lround(clampedUnit(value) * 100)); }
 
 QString Fader::readout(double value) { return QStringLiteral("VOL %1").arg(percent(value)); }
 
 QString Fader::accessibilityLabel() { return QStringLiteral("Volume"); }
 
-QString Fader::accessibilityValue(double value) {
-    return QStringLiteral("%1 percent").arg(percent(value));
-}
+QString Fader::accessibilityValue(double value) { return QStringLiteral("%1 percent").arg(percent(value)); }
 
-double Fader::incremented(double value) {
-    return std::min(clampedUnit(value) + stepSize, 1.0);
-}
+double Fader::incremented(double value) { return std::min(clampedUnit(value) + stepSize, 1.0); }
 
-double Fader::decremented(double value) {
-    return std::max(clampedUnit(value) - stepSize, 0.0);
-}
+double Fader::decremented(double value) { return std::max(clampedUnit(value) - stepSize, 0.0); }
 
 bool Fader::contains(QPointF point) { return QRectF(0, 0, width, height).contains(point); }
 
@@ -71,8 +59,8 @@ void Fader::decrement() const {
 }
 
 void Fader::paint(QPainter& painter, QPointF origin) const {
-    const BevelSurface track{Shape::continuousRoundedRectangle(5), Tokens::well, Tokens::keyDepth,
-                             Bevel::recessed(), std::nullopt, 2};
+    const BevelSurface track{
+        Shape::continuousRoundedRectangle(5), Tokens::well, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2};
     track.paint(painter, trackRect().translated(origin));
 
     const QColor tickColor = drawing::toQColor(Tokens::dim);
@@ -81,8 +69,8 @@ void Fader::paint(QPainter& painter, QPointF origin) const {
     }
 
     const QRectF knob = knobRect(value).translated(origin);
-    const BevelSurface knobSurface{Shape::continuousRoundedRectangle(5), Tokens::acid, Tokens::acidDeep,
-                                   Bevel::raised(5), Tokens::ink, 2};
+    const BevelSurface knobSurface{
+        Shape::continuousRoundedRectangle(5), Tokens::acid, Tokens::acidDeep, Bevel::raised(5), Tokens::ink, 2};
     knobSurface.paint(painter, knob);
     const QRectF grip(knob.center() - QPointF(13, 1), QSizeF(26, 2));
     painter.fillRect(grip, drawing::toQColor(Tokens::ink));

@@ -29,9 +29,7 @@ double lineWidth() { return FloppyLabelView::width - 2 * sidePadding; }
 
 }  // namespace
 
-QRectF FloppyLabelView::frame(QPointF floppyTopLeft) {
-    return {floppyTopLeft + offset, QSizeF(width, height)};
-}
+QRectF FloppyLabelView::frame(QPointF floppyTopLeft) { return {floppyTopLeft + offset, QSizeF(width, height)}; }
 
 QRectF FloppyLabelView::projectRect(const QRectF& frame) {
     return {frame.left() + sidePadding, frame.top() + topPadding, lineWidth(), projectLineHeight};

@@ -38,7 +38,8 @@ void GlassPictures::paint(QPainter& painter, const ScreenBezel& screen, const QR
         });
         base = bases_.insert(bases_.end(), Base{ledOn, std::move(made)});
     }
-    painter.drawImage(QRectF(glass), base->image, QRectF(QPointF(glass.topLeft()) * density, QSizeF(glass.size()) * density));
+    painter.drawImage(QRectF(glass), base->image,
+                      QRectF(QPointF(glass.topLeft()) * density, QSizeF(glass.size()) * density));
     screen.paintMascot(painter, layout);
     screen.paintOverlay(painter, layout);
 }
@@ -83,7 +84,8 @@ bool GlassPictures::mascotReachesHeadline(const ScreenBezel& screen, const Masco
         drawing::paintInto(headline, originOf(glassPixels), glass,
                            [&](QPainter& picture) { screen.paintHeadline(picture, layout); });
         const QRect ink = drawing::inkBounds(headline);
-        headlineInk_ = ink.isEmpty() ? QRect() : ink.translated(glassPixels.topLeft()).adjusted(-2, -2, 2, 2) & glassPixels;
+        headlineInk_ =
+            ink.isEmpty() ? QRect() : ink.translated(glassPixels.topLeft()).adjusted(-2, -2, 2, 2) & glassPixels;
         // What was found for each pose holds for any headline within the area it was checked
         // against, and the mascot's look takes only its pose and whether the display is broke.
         if (!posesChecked_.against.contains(*headlineInk_) || posesChecked_.broke != screen.display.broke) {

@@ -45,9 +45,7 @@ private:
         std::string eventTime;
         /// The screen laid out for the snapshot (it measures its texts: once per snapshot).
         ScreenBezel::Layout layout;
-        bool sameGlass(const Subject& other) const {
-            return display == other.display && eventTime == other.eventTime;
-        }
+        bool sameGlass(const Subject& other) const { return display == other.display && eventTime == other.eventTime; }
     };
     struct Base {
         bool ledOn = false;

@@ -17,7 +17,9 @@ namespace {
 
 const QString logoText = QStringLiteral("QUORVEL");
 
-DymoLabel modelLabel() { return DymoLabel{Quorvel::modelLabel(), DymoLabel::Tape::ink, Header::labelSize, std::nullopt}; }
+DymoLabel modelLabel() {
+    return DymoLabel{Quorvel::modelLabel(), DymoLabel::Tape::ink, Header::labelSize, std::nullopt};
+}
 
 drawing::TextStyle logoStyle() {
     drawing::TextStyle style;
@@ -93,8 +95,8 @@ void Header::paint(QPainter& painter, const Layout& layout) const {
     drawing::drawTextLine(painter, layout.logo, logoText, logoStyle());
     modelLabel().paint(painter, layout.label);
 
-    const BevelSurface slot{Shape::continuousRoundedRectangle(3), Tokens::slot, Tokens::keyDepth, Bevel::recessed(),
-                            std::nullopt, 2};
+    const BevelSurface slot{
+        Shape::continuousRoundedRectangle(3), Tokens::slot, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2};
     for (int index = 0; index < grilleSlots; ++index) {
         slot.paint(painter, QRectF(layout.grille.left() + index * (slotWidth + slotSpacing), layout.grille.top(),
                                    slotWidth, slotHeight));

@@ -39,8 +39,9 @@ QString HideKey::help(Glyph glyph, Recall recall) {
 
 void HideKey::paint(QPainter& painter, QPointF topLeft) const {
     const QRectF cap = capRect(topLeft);
-    BevelSurface{Shape::circle(), hovering ? Tokens::panelPressed : Tokens::panel, Tokens::keyDepth,
-                 Bevel::raised(capDepth), Tokens::ink, strokeWidth}
+    BevelSurface{Shape::circle(),  hovering ? Tokens::panelPressed : Tokens::panel,
+                 Tokens::keyDepth, Bevel::raised(capDepth),
+                 Tokens::ink,      strokeWidth}
         .paint(painter, cap);
 
     painter.save();

@@ -12,9 +12,7 @@ enum class ListTab { running, finished };
 inline constexpr std::array<ListTab, 2> allListTabs{ListTab::running, ListTab::finished};
 
 /// "running" or "finished".
-constexpr std::string_view rawValue(ListTab tab) {
-    return tab == ListTab::finished ? "finished" : "running";
-}
+constexpr std::string_view rawValue(ListTab tab) { return tab == ListTab::finished ? "finished" : "running"; }
 
 /// The tab named exactly `raw` (case-sensitive); nothing for any other text.
 constexpr std::optional<ListTab> listTabFromRawValue(std::string_view raw) {

@@ -41,8 +41,8 @@ QPainterPath ObliqueShell::silhouette(const QRectF& frame) const {
     const double y = frame.top();
     const double w = frame.width();
     const double h = frame.height();
-    return closedOutline({{x, y + depthY}, {x + depthX, y}, {x + w, y}, {x + w, y + h - depthY},
-                          {x + w - depthX, y + h}, {x, y + h}});
+    return closedOutline(
+        {{x, y + depthY}, {x + depthX, y}, {x + w, y}, {x + w, y + h - depthY}, {x + w - depthX, y + h}, {x, y + h}});
 }
 
 QPainterPath ObliqueShell::topFace(const QRectF& frame) const {

@@ -57,8 +57,8 @@ double ScreenBezel::height(const ScreenMetrics& metrics) {
 ScreenBezel::Layout ScreenBezel::layout(QPointF topLeft, double width) const {
     Layout result;
     result.bezel = QRectF(topLeft, QSizeF(width, height(metrics) - bottomPadding));
-    result.screen = result.bezel.adjusted(metrics.bezelPadding, metrics.bezelPadding, -metrics.bezelPadding,
-                                          -metrics.bezelPadding);
+    result.screen =
+        result.bezel.adjusted(metrics.bezelPadding, metrics.bezelPadding, -metrics.bezelPadding, -metrics.bezelPadding);
     result.content = result.screen.adjusted(metrics.screenPadding.horizontal, metrics.screenPadding.vertical,
                                             -metrics.screenPadding.horizontal, -metrics.screenPadding.vertical);
     const QRectF& content = result.content;
@@ -93,10 +93,9 @@ ScreenBezel::Layout ScreenBezel::layout(QPointF topLeft, double width) const {
 }
 
 AnimatedMascot ScreenBezel::mascot() const {
-    const MascotPose pose =
-        MascotTimeline::pose(display.motion, clock, reduceMotion, metrics.mascotScale, time);
+    const MascotPose pose = MascotTimeline::pose(display.motion, clock, reduceMotion, metrics.mascotScale, time);
     return AnimatedMascot{pose, metrics.mascotScale, display.broke, reduceMotion, metrics.headroom}.fading(faceFade,
-                                                                                                       time);
+                                                                                                           time);
 }
 
 LED ScreenBezel::led() const {
@@ -133,9 +132,11 @@ void ScreenBezel::paint(QPainter& painter, const Layout& layout) const {
 }
 
 void ScreenBezel::paintPlate(QPainter& painter, const Layout& layout) {
-    BevelSurface{Shape::roundedRectangle(10), Tokens::panel, Tokens::keyDepth, Bevel::raised(bezelDepth), Tokens::ink, 2}
+    BevelSurface{Shape::roundedRectangle(10), Tokens::panel, Tokens::keyDepth,
+                 Bevel::raised(bezelDepth),   Tokens::ink,   2}
         .paint(painter, layout.bezel);
-    BevelSurface{Shape::continuousRoundedRectangle(6), Tokens::screen, Tokens::keyDepth, Bevel::recessed(), Tokens::ink, 2}
+    BevelSurface{
+        Shape::continuousRoundedRectangle(6), Tokens::screen, Tokens::keyDepth, Bevel::recessed(), Tokens::ink, 2}
         .paint(painter, layout.screen);
 }
 

@@ -16,11 +16,11 @@
 #include "kit/visuals/model/DeviceDisplay.hpp"
 #include "kit/visuals/model/MascotPose.hpp"
 #include "kit/visuals/model/MotionClock.hpp"
+#include "kit/visuals/views/device/DetailLine.hpp"
+#include "kit/visuals/views/device/ScreenMetrics.hpp"
+#include "kit/visuals/views/drawing/LED.hpp"
 #include "kit/visuals/views/mascot/AnimatedMascot.hpp"
 #include "kit/visuals/views/mascot/FaceFade.hpp"
-#include "kit/visuals/views/device/DetailLine.hpp"
-#include "kit/visuals/views/drawing/LED.hpp"
-#include "kit/visuals/views/device/ScreenMetrics.hpp"
 #include "platform/time/Instant.hpp"
 
 class QPainter;

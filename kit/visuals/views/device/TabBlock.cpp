@@ -20,7 +20,8 @@ std::size_t entryCount(const DeviceDisplay& display, ListTab shown) {
 }  // namespace
 
 TabKey TabBlock::tabKey(ListTab key) const {
-    return TabKey{key, key == ListTab::running ? display.runningCount : display.finishedCount, key == tab, tabHeight, {}};
+    return TabKey{
+        key, key == ListTab::running ? display.runningCount : display.finishedCount, key == tab, tabHeight, {}};
 }
 
 QString TabBlock::emptyText(ListTab shown) {
@@ -92,7 +93,9 @@ std::vector<AccessibleTarget<TabBlockTarget>> TabBlock::accessibleControls(const
     std::vector<AccessibleTarget<TabBlockTarget>> all;
     for (const ListTab key : allListTabs) {
         const TabKey view = tabKey(key);
-        AccessibleControl control{view.accessibilityLabel(), QAccessible::PageTab, {},
+        AccessibleControl control{view.accessibilityLabel(),
+                                  QAccessible::PageTab,
+                                  {},
                                   (key == ListTab::running ? parts.runningKey : parts.finishedKey).translated(origin)};
         control.checkable = true;
         control.checked = view.selected;
@@ -103,13 +106,16 @@ std::vector<AccessibleTarget<TabBlockTarget>> TabBlock::accessibleControls(const
         switch (row.kind) {
             case RowKind::running: {
                 const RunningRow& running = display.running[row.index];
-                all.push_back({{RunningRowView{running, display.now}.lines().listLabel(), QAccessible::Button, {}, rowFrame},
-                               TabBlockTarget{Kind::runningRow, tab, running.id}});
+                all.push_back(
+                    {{RunningRowView{running, display.now}.lines().listLabel(), QAccessible::Button, {}, rowFrame},
+                     TabBlockTarget{Kind::runningRow, tab, running.id}});
                 break;
             }
             case RowKind::finished:
                 all.push_back({{FinishedRowView{display.finished[row.index], display.now, calendar}.lines().listLabel(),
-                                QAccessible::StaticText, {}, rowFrame},
+                                QAccessible::StaticText,
+                                {},
+                                rowFrame},
                                std::nullopt});
                 break;
             case RowKind::empty:
@@ -120,7 +126,8 @@ std::vector<AccessibleTarget<TabBlockTarget>> TabBlock::accessibleControls(const
     }
     if (parts.link) {
         if (const auto text = linkText(tab)) {
-            all.push_back({{*text, QAccessible::Link, {}, parts.link->translated(origin)}, TabBlockTarget{Kind::seeAll, tab, {}}});
+            all.push_back({{*text, QAccessible::Link, {}, parts.link->translated(origin)},
+                           TabBlockTarget{Kind::seeAll, tab, {}}});
         }
     }
     return all;
@@ -196,9 +203,7 @@ void TabBlock::paintList(QPainter& painter, const Layout& parts, ListTab shown) 
             case RowKind::finished:
                 FinishedRowView{display.finished[row.index], display.now, calendar}.paint(painter, row.frame);
                 break;
-            case RowKind::empty:
-                EmptyRow{emptyText(shown)}.paint(painter, row.frame);
-                break;
+            case RowKind::empty: EmptyRow{emptyText(shown)}.paint(painter, row.frame); break;
             case RowKind::blank: BlankRow{}.paint(painter, row.frame); break;
         }
     }

@@ -15,15 +15,20 @@ QRectF TabKey::faceRect(const QRectF& frame) const {
     return {frame.left(), frame.top(), frame.width(), std::max(0.0, frame.height() - raisedDepth)};
 }
 
-QString TabKey::legend() const { return tab == ListTab::finished ? QStringLiteral("FINISHED") : QStringLiteral("RUNNING"); }
+QString TabKey::legend() const {
+    return tab == ListTab::finished ? QStringLiteral("FINISHED") : QStringLiteral("RUNNING");
+}
 
 QString TabKey::accessibilityLabel() const { return legend() + QStringLiteral(", ") + QString::number(count); }
 
 void TabKey::paint(QPainter& painter, const QRectF& frame) const {
     const QRectF face = faceRect(frame);
-    const BevelSurface surface{Shape::continuousRoundedRectangle(cornerRadius), selected ? Tokens::inkTape : Tokens::panel,
-                               Tokens::keyDepth, selected ? Bevel::pressed() : Bevel::raised(raisedDepth),
-                               std::nullopt, 2};
+    const BevelSurface surface{Shape::continuousRoundedRectangle(cornerRadius),
+                               selected ? Tokens::inkTape : Tokens::panel,
+                               Tokens::keyDepth,
+                               selected ? Bevel::pressed() : Bevel::raised(raisedDepth),
+                               std::nullopt,
+                               2};
     surface.paint(painter, face);
 
     drawing::TextStyle name{Fonts::mono(true, 12), 1.68, drawing::toQColor(selected ? Tokens::acid : Tokens::keyLegend),

@@ -16,9 +16,7 @@ double TabTransition::incomingOffset() const {
     return to == ListTab::finished ? remaining : -remaining;
 }
 
-double TabTransition::outgoingOffset() const {
-    return to == ListTab::finished ? -eased() : eased();
-}
+double TabTransition::outgoingOffset() const { return to == ListTab::finished ? -eased() : eased(); }
 
 std::optional<TabTransition> TabSwitch::at(Instant now) const {
     const double elapsed = now.secondsSince(start);

@@ -45,12 +45,14 @@ void convolve(float* out, int count, const std::vector<float>& kernel, Sample&& 
     int x = 0;
     for (; x + laneCount <= count; x += laneCount) {
         Lanes sum = kernel[0] * sample.lanes(x, 0);
-        for (int k = 1; k <= spread; ++k) sum += kernel[static_cast<std::size_t>(k)] * (sample.lanes(x, -k) + sample.lanes(x, k));
+        for (int k = 1; k <= spread; ++k)
+            sum += kernel[static_cast<std::size_t>(k)] * (sample.lanes(x, -k) + sample.lanes(x, k));
         store(out + x, sum);
     }
     for (; x < count; ++x) {
         float sum = kernel[0] * sample.one(x, 0);
-        for (int k = 1; k <= spread; ++k) sum += kernel[static_cast<std::size_t>(k)] * (sample.one(x, -k) + sample.one(x, k));
+        for (int k = 1; k <= spread; ++k)
+            sum += kernel[static_cast<std::size_t>(k)] * (sample.one(x, -k) + sample.one(x, k));
         out[x] = sum;
     }
 }
@@ -136,7 +138,8 @@ void blurPlane(std::uint8_t* samples, int width, int height, qsizetype stride, i
         forEachReachedStretch(row, width, step, spread, [&](int first, int end) {
             if (!padding) {
                 for (int i = 0; i < width + 2 * spread; ++i)
-                    padded[static_cast<std::size_t>(i)] = row[static_cast<qsizetype>(std::clamp(i - spread, 0, width - 1)) * step];
+                    padded[static_cast<std::size_t>(i)] =
+                        row[static_cast<qsizetype>(std::clamp(i - spread, 0, width - 1)) * step];
                 padding = true;
             }
             float* out = across.data() + static_cast<std::size_t>(y) * columns;
@@ -155,7 +158,8 @@ void blurPlane(std::uint8_t* samples, int width, int height, qsizetype stride, i
         for (int k = -spread; k <= spread; ++k) {
             const std::size_t source = static_cast<std::size_t>(std::clamp(y + k, 0, height - 1));
             window[static_cast<std::size_t>(k + spread)] = across.data() + source * columns;
-            for (std::size_t block = 0; block < blocks; ++block) blockReached[block] |= reached[source * blocks + block];
+            for (std::size_t block = 0; block < blocks; ++block)
+                blockReached[block] |= reached[source * blocks + block];
         }
         std::uint8_t* row = samples + y * stride;
         for (std::size_t block = 0; block < blocks;) {
@@ -169,7 +173,8 @@ void blurPlane(std::uint8_t* samples, int width, int height, qsizetype stride, i
             const int end = std::min(width, static_cast<int>(endBlock) * blockColumns);
             for (std::size_t i = 0; i < window.size(); ++i) shifted[i] = window[i] + first;
             convolve(down.data() + first, end - first, kernel, RowWindow{shifted.data(), spread});
-            for (int x = first; x < end; ++x) row[static_cast<qsizetype>(x) * step] = toSample(down[static_cast<std::size_t>(x)]);
+            for (int x = first; x < end; ++x)
+                row[static_cast<qsizetype>(x) * step] = toSample(down[static_cast<std::size_t>(x)]);
             block = endBlock;
         }
     }

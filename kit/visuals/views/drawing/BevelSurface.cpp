@@ -21,12 +21,9 @@ using drawing::white;
 
 EdgeShadows edgeShadows(Bevel::Kind kind) {
     switch (kind) {
-    case Bevel::Kind::raised:
-        return {{white(0.28), 0, {2, 2}}, {black(0.45), 0, {-2, -3}}};
-    case Bevel::Kind::pressed:
-        return {{black(0.55), 0, {2, 3}}, {white(0.12), 0, {-1, -1}}};
-    case Bevel::Kind::recessed:
-        return {{black(0.75), 2, {3, 4}}, {white(0.1), 0, {-1, -1}}};
+        case Bevel::Kind::raised: return {{white(0.28), 0, {2, 2}}, {black(0.45), 0, {-2, -3}}};
+        case Bevel::Kind::pressed: return {{black(0.55), 0, {2, 3}}, {white(0.12), 0, {-1, -1}}};
+        case Bevel::Kind::recessed: return {{black(0.75), 2, {3, 4}}, {white(0.1), 0, {-1, -1}}};
     }
     return {};
 }

@@ -51,7 +51,7 @@ Item stack(std::vector<Item> items, double spacing, Cross alignment, bool horizo
     }
     const QSizeF total = horizontal ? QSizeF(along, across) : QSizeF(across, along);
     return Item{total, [items = std::move(items), spacing, alignment, horizontal, across](QPainter& painter,
-                                                                                       const QRectF& frame) {
+                                                                                          const QRectF& frame) {
                     double offset = 0;
                     for (const Item& item : items) {
                         const QSizeF size = item.size;
@@ -93,8 +93,8 @@ Item surface(const BevelSurface& bevel, QSizeF size, std::optional<Item> content
                     bevel.paint(painter, frame);
                     if (content) {
                         const QSizeF inner = content->size;
-                        content->paint(painter, QRectF(frame.center() - QPointF(inner.width() / 2, inner.height() / 2),
-                                                       inner));
+                        content->paint(painter,
+                                       QRectF(frame.center() - QPointF(inner.width() / 2, inner.height() / 2), inner));
                     }
                 }};
 }
@@ -104,8 +104,9 @@ Item surface(const BevelSurface& bevel, QSizeF size, std::optional<Item> content
 Item raisedKey(const QString& legend, const Color& legendColour, const Color& fill, const Color& depth) {
     Item words = text(legend, Fonts::pixel(24), legendColour, 0.96);
     const QSizeF face(words.size.width() + 32, 44);
-    Item key = surface(BevelSurface{Shape::continuousRoundedRectangle(7), fill, depth, Bevel::raised(5), Tokens::ink, 2}, face,
-                       std::move(words));
+    Item key =
+        surface(BevelSurface{Shape::continuousRoundedRectangle(7), fill, depth, Bevel::raised(5), Tokens::ink, 2}, face,
+                std::move(words));
     return Item{QSizeF(face.width(), face.height() + 5), [key](QPainter& painter, const QRectF& frame) {
                     key.paint(painter, QRectF(frame.topLeft(), key.size));
                 }};
@@ -137,15 +138,16 @@ Item section(const std::string& title, Item content) {
 Item sheet(const std::vector<DesignSheetView::Swatch>& swatches) {
     const std::vector<std::string> titles = DesignSheetView::sectionTitles();
     std::vector<Item> rows;
-    rows.push_back(row({mascot(PixelArt::Face::zero, 4), text(QStringLiteral("QUORVEL"), Fonts::pixel(64), Tokens::acid),
-                        dymo(Quorvel::modelLabel(), DymoLabel::Tape::ink, 11)},
-                       16, Cross::centre));
+    rows.push_back(
+        row({mascot(PixelArt::Face::zero, 4), text(QStringLiteral("QUORVEL"), Fonts::pixel(64), Tokens::acid),
+             dymo(Quorvel::modelLabel(), DymoLabel::Tape::ink, 11)},
+            16, Cross::centre));
 
     std::vector<Item> faces;
     for (const PixelArt::Face face : PixelArt::allFaces) {
-        const QString name = QString::fromUtf8(PixelArt::rawValue(face).data(),
-                                               static_cast<int>(PixelArt::rawValue(face).size()))
-                                 .toUpper();
+        const QString name =
+            QString::fromUtf8(PixelArt::rawValue(face).data(), static_cast<int>(PixelArt::rawValue(face).size()))
+                .toUpper();
         faces.push_back(column({mascot(face, 6), text(name, Fonts::mono(true, 10), Tokens::dim)}, 6, Cross::centre));
     }
     rows.push_back(section(titles[0], row(std::move(faces), 18, Cross::centre)));
@@ -158,19 +160,20 @@ Item sheet(const std::vector<DesignSheetView::Swatch>& swatches) {
     for (const double scale : {3.0, 4.0, 5.0, 8.0}) bodies.push_back(mascot(PixelArt::Face::happy, scale));
     rows.push_back(section(titles[1], row(std::move(bodies), 18, Cross::trailing)));
 
-    rows.push_back(section(titles[2], column({text(QStringLiteral("DONE."), Fonts::pixel(58), Tokens::mascotWhite),
-                                              text(QStringLiteral("GO LOOK."), Fonts::pixel(58), Tokens::acid),
-                                              text(QStringLiteral("LIVE  TERMINAL 03"), Fonts::mono(true, 11), Tokens::dim, 1),
-                                              text(QStringLiteral("refactor auth flow · 4m 12s"), Fonts::mono(false, 13),
-                                                   Tokens::mascotWhite)},
-                                             6, Cross::leading)));
+    rows.push_back(section(
+        titles[2],
+        column({text(QStringLiteral("DONE."), Fonts::pixel(58), Tokens::mascotWhite),
+                text(QStringLiteral("GO LOOK."), Fonts::pixel(58), Tokens::acid),
+                text(QStringLiteral("LIVE  TERMINAL 03"), Fonts::mono(true, 11), Tokens::dim, 1),
+                text(QStringLiteral("refactor auth flow · 4m 12s"), Fonts::mono(false, 13), Tokens::mascotWhite)},
+               6, Cross::leading)));
 
     std::vector<Item> samples;
     samples.push_back(raisedKey(QStringLiteral("TEST THE ALARM"), Tokens::mascotWhite, Tokens::panel, Tokens::side));
     samples.push_back(raisedKey(QStringLiteral("SEEN IT"), Tokens::ink, Tokens::acid, Tokens::acidDeep));
     samples.push_back(raisedKey(QStringLiteral("SEEN IT"), Tokens::ink, Tokens::broke, Tokens::brokeDeep));
-    samples.push_back(surface(BevelSurface{Shape::continuousRoundedRectangle(6), Tokens::panel, Tokens::keyDepth, Bevel::pressed(),
-                                           Tokens::ink, 2},
+    samples.push_back(surface(BevelSurface{Shape::continuousRoundedRectangle(6), Tokens::panel, Tokens::keyDepth,
+                                           Bevel::pressed(), Tokens::ink, 2},
                               QSizeF(70, 44), text(QStringLiteral("ON"), Fonts::mono(true, 10), Tokens::dim)));
     samples.push_back(surface(BevelSurface{Shape::continuousRoundedRectangle(6), Tokens::screen, Tokens::keyDepth,
                                            Bevel::recessed(), std::nullopt, 2},
@@ -191,10 +194,18 @@ Item sheet(const std::vector<DesignSheetView::Swatch>& swatches) {
 }  // namespace
 
 std::vector<DesignSheetView::Swatch> DesignSheetView::defaultSwatches() {
-    return {{"ink", Tokens::ink},           {"chassis", Tokens::chassis}, {"panel", Tokens::panel},
-            {"side", Tokens::side},         {"top", Tokens::top},         {"inset", Tokens::inset},
-            {"screen", Tokens::screen},     {"acid", Tokens::acid},       {"acidDeep", Tokens::acidDeep},
-            {"mascotWhite", Tokens::mascotWhite}, {"dim", Tokens::dim},   {"broke", Tokens::broke},
+    return {{"ink", Tokens::ink},
+            {"chassis", Tokens::chassis},
+            {"panel", Tokens::panel},
+            {"side", Tokens::side},
+            {"top", Tokens::top},
+            {"inset", Tokens::inset},
+            {"screen", Tokens::screen},
+            {"acid", Tokens::acid},
+            {"acidDeep", Tokens::acidDeep},
+            {"mascotWhite", Tokens::mascotWhite},
+            {"dim", Tokens::dim},
+            {"broke", Tokens::broke},
             {"brokeDeep", Tokens::brokeDeep}};
 }
 
@@ -210,7 +221,8 @@ QSizeF DesignSheetView::size() const {
 
 void DesignSheetView::paint(QPainter& painter) const {
     const Item content = sheet(swatches);
-    const QSizeF whole(std::ceil(content.size.width() + 2 * sheetPadding), std::ceil(content.size.height() + 2 * sheetPadding));
+    const QSizeF whole(std::ceil(content.size.width() + 2 * sheetPadding),
+                       std::ceil(content.size.height() + 2 * sheetPadding));
     painter.fillRect(QRectF(QPointF(0, 0), whole), drawing::toQColor(Tokens::chassis));
     content.paint(painter, QRectF(QPointF(sheetPadding, sheetPadding), content.size));
 }

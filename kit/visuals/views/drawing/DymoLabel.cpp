@@ -66,8 +66,12 @@ void DymoLabel::paint(QPainter& painter, const QRectF& frame) const {
     const QPointF centre = frame.center();
     const QSizeF box = layoutSize();
     // The tape's shadow reaches 1 point right and 2 down (plus its blur); the tilt turns it all.
-    const QRectF unrotated(centre.x() - box.width() / 2 - 2, centre.y() - box.height() / 2 - 2, box.width() + 5, box.height() + 6);
-    const QRectF bounds = QTransform().translate(centre.x(), centre.y()).rotate(angle()).translate(-centre.x(), -centre.y())
+    const QRectF unrotated(centre.x() - box.width() / 2 - 2, centre.y() - box.height() / 2 - 2, box.width() + 5,
+                           box.height() + 6);
+    const QRectF bounds = QTransform()
+                              .translate(centre.x(), centre.y())
+                              .rotate(angle())
+                              .translate(-centre.x(), -centre.y())
                               .mapRect(unrotated);
     if (painter.deviceTransform().type() > QTransform::TxScale) {
         paintLabel(painter, centre);

@@ -61,7 +61,8 @@ QFont fixedFont(std::string_view family, int weight, std::string_view style, dou
 
 std::uint16_t bigEndian16(const QByteArray& bytes, qsizetype at) {
     if (at < 0 || at + 2 > bytes.size()) return 0;
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]));
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[at]) << 8) |
+                                      static_cast<unsigned char>(bytes[at + 1]));
 }
 
 // The PostScript name (name record 6) of the face the font resolved to.
@@ -154,7 +155,8 @@ QFont Fonts::pixel(double size) {
 
 QFont Fonts::mono(bool bold, double size) {
     registerOnce();
-    return bold ? fixedFont(monoFamily, QFont::Bold, "Bold", size) : fixedFont(monoFamily, QFont::Normal, "Regular", size);
+    return bold ? fixedFont(monoFamily, QFont::Bold, "Bold", size)
+                : fixedFont(monoFamily, QFont::Normal, "Regular", size);
 }
 
 bool Fonts::areAvailable() {

@@ -35,8 +35,8 @@ public:
     static constexpr std::string_view pixelFamily = "Jersey 10";
     static constexpr std::string_view monoFamily = "Space Mono";
     /// The files, in the order they are registered.
-    static constexpr std::array<std::string_view, 3> fileNames{
-        "Jersey10-Regular.ttf", "SpaceMono-Regular.ttf", "SpaceMono-Bold.ttf"};
+    static constexpr std::array<std::string_view, 3> fileNames{"Jersey10-Regular.ttf", "SpaceMono-Regular.ttf",
+                                                               "SpaceMono-Bold.ttf"};
 
     /// Where the fonts are looked for when no folder is given: beside the running program in
     /// the installed layout (`<bin>/../share/quorvel/fonts`), then in the build tree

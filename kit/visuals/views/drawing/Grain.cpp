@@ -25,7 +25,8 @@ const QImage& Grain::tile() {
         QImage image(tilePixels, tilePixels, QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull()) return image;
         for (int row = 0; row < tilePixels; ++row)
-            std::copy_n(bytes.data() + static_cast<std::size_t>(row) * tilePixels * 4, tilePixels * 4, image.scanLine(row));
+            std::copy_n(bytes.data() + static_cast<std::size_t>(row) * tilePixels * 4, tilePixels * 4,
+                        image.scanLine(row));
         image.setDevicePixelRatio(tilePixels / tilePoints);
         return image;
     }();

@@ -22,12 +22,9 @@ struct Colours {
 
 Colours colours(KeyStyle::Look look) {
     switch (look) {
-    case KeyStyle::Look::panel:
-        return {Tokens::panel, Tokens::keyDepth, Tokens::mascotWhite};
-    case KeyStyle::Look::acid:
-        return {Tokens::acid, Tokens::acidDeep, Tokens::ink};
-    case KeyStyle::Look::broke:
-        return {Tokens::broke, Tokens::brokeDeep, Tokens::ink};
+        case KeyStyle::Look::panel: return {Tokens::panel, Tokens::keyDepth, Tokens::mascotWhite};
+        case KeyStyle::Look::acid: return {Tokens::acid, Tokens::acidDeep, Tokens::ink};
+        case KeyStyle::Look::broke: return {Tokens::broke, Tokens::brokeDeep, Tokens::ink};
     }
     return {Tokens::panel, Tokens::keyDepth, Tokens::mascotWhite};
 }
@@ -45,14 +42,10 @@ KeyStyle::KeyStyle(Look look, Size size) : size(size) {
 
 KeyStyle::Dimensions KeyStyle::dimensions(Size size) {
     switch (size) {
-    case Size::mac:
-        return {24, 8, 7, 6};
-    case Size::compact:
-        return {24, 3, 6, 5};
-    case Size::phone:
-        return {26, 9, 7, 6};
-    case Size::tall:
-        return {26, 11, 7, 6};
+        case Size::mac: return {24, 8, 7, 6};
+        case Size::compact: return {24, 3, 6, 5};
+        case Size::phone: return {26, 9, 7, 6};
+        case Size::tall: return {26, 11, 7, 6};
     }
     return {};
 }
@@ -73,14 +66,18 @@ QRectF KeyStyle::faceRect(const QRectF& frame, bool pressed) const {
 void KeyStyle::paint(QPainter& painter, const QRectF& frame, const QString& label, bool pressed) const {
     const Dimensions sizes = dimensions();
     const QRectF face = faceRect(frame, pressed);
-    BevelSurface{Shape::continuousRoundedRectangle(sizes.cornerRadius), fill, depth, Bevel::raised(pressed ? 1.0 : sizes.depth),
-                 Tokens::ink, strokeWidth}
+    BevelSurface{Shape::continuousRoundedRectangle(sizes.cornerRadius),
+                 fill,
+                 depth,
+                 Bevel::raised(pressed ? 1.0 : sizes.depth),
+                 Tokens::ink,
+                 strokeWidth}
         .paint(painter, face);
     const drawing::TextStyle legend{Fonts::pixel(sizes.legendSize), tracking, drawing::toQColor(text), Qt::AlignCenter,
                                     minimumScale};
-    drawing::drawTextLine(painter,
-                          face.adjusted(horizontalPadding, sizes.verticalPadding, -horizontalPadding, -sizes.verticalPadding),
-                          label, legend);
+    drawing::drawTextLine(
+        painter, face.adjusted(horizontalPadding, sizes.verticalPadding, -horizontalPadding, -sizes.verticalPadding),
+        label, legend);
 }
 
 }  // namespace quorvel

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 #include "kit/visuals/model/Tokens.hpp"
 

@@ -32,7 +32,8 @@ QSizeF PixelMapView::size() const {
 }
 
 QRectF PixelMapView::cellRect(int column, int row) const {
-    return {scale * (static_cast<double>(column) + origin.x), scale * (static_cast<double>(row) + origin.y), scale, scale};
+    return {scale * (static_cast<double>(column) + origin.x), scale * (static_cast<double>(row) + origin.y), scale,
+            scale};
 }
 
 void PixelMapView::paint(QPainter& painter, const QRectF& frame) const {

@@ -47,7 +47,8 @@ void blurAlpha(QImage& image, double radiusPixels) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const int alpha = qAlpha(row[x]);
-            row[x] = qRgba(std::min(qRed(row[x]), alpha), std::min(qGreen(row[x]), alpha), std::min(qBlue(row[x]), alpha), alpha);
+            row[x] = qRgba(std::min(qRed(row[x]), alpha), std::min(qGreen(row[x]), alpha),
+                           std::min(qBlue(row[x]), alpha), alpha);
         }
     }
 }
@@ -86,8 +87,9 @@ QRect deepInside(const QPainterPath& shape, const QPainterPath& moved, const Lay
         if (!shape.contains(inner) || !moved.contains(inner)) continue;
         const QPointF origin = (inner.topLeft() - layer.rect.topLeft()) * density;
         const QPointF end = (inner.bottomRight() - layer.rect.topLeft()) * density;
-        const QRect pixels(QPoint(static_cast<int>(std::ceil(origin.x())) + 1, static_cast<int>(std::ceil(origin.y())) + 1),
-                           QPoint(static_cast<int>(std::floor(end.x())) - 2, static_cast<int>(std::floor(end.y())) - 2));
+        const QRect pixels(
+            QPoint(static_cast<int>(std::ceil(origin.x())) + 1, static_cast<int>(std::ceil(origin.y())) + 1),
+            QPoint(static_cast<int>(std::floor(end.x())) - 2, static_cast<int>(std::floor(end.y())) - 2));
         return pixels.intersected(layer.image.rect());
     }
     return {};
@@ -118,7 +120,8 @@ void paintInStrips(Layer& layer, const std::vector<QRect>& strips, const std::fu
         QPainter painter(&view);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.translate(-strip.x() / density, -strip.y() / density);
-        painter.scale(layer.rect.width() * density / layer.image.width(), layer.rect.height() * density / layer.image.height());
+        painter.scale(layer.rect.width() * density / layer.image.width(),
+                      layer.rect.height() * density / layer.image.height());
         painter.translate(-layer.rect.topLeft());
         paint(painter);
     }
@@ -141,7 +144,8 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shad
     const int spread = blurSpread(radiusPixels) + 1;
     const QRectF box = shape.boundingRect();
     const QPointF origin = box.topLeft() - QPointF(spread / density, spread / density);
-    const std::uint64_t key = CacheKey().add(std::uint64_t{1}).add(shape, box.topLeft()).add(density).add(shadow.radius).value();
+    const std::uint64_t key =
+        CacheKey().add(std::uint64_t{1}).add(shape, box.topLeft()).add(density).add(shadow.radius).value();
     const std::optional<QImage> image = cachedShadow(key, shadow.color, [&]() -> std::optional<QImage> {
         // Checked as doubles: a shape far beyond any screen must not overflow the conversion.
         const double width = std::ceil(box.width() * density) + 2.0 * spread;

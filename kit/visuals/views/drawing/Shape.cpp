@@ -47,7 +47,8 @@ QPainterPath continuousRoundedRect(const QRectF& frame, double radius) {
         outline.lineTo(point(corner, reach, 0));
         for (int segment = 0; segment < 3; ++segment) {
             const CornerPoints* p = &cornerCurve[segment * 3];
-            outline.cubicTo(point(corner, p[0].x, p[0].y), point(corner, p[1].x, p[1].y), point(corner, p[2].x, p[2].y));
+            outline.cubicTo(point(corner, p[0].x, p[0].y), point(corner, p[1].x, p[1].y),
+                            point(corner, p[2].x, p[2].y));
         }
     }
     outline.closeSubpath();
@@ -63,33 +64,25 @@ QPainterPath Shape::in(const QRectF& frame) const {
         return outline;
     const double shorter = std::min(frame.width(), frame.height());
     switch (kind) {
-    case Kind::rectangle:
-        outline.addRect(frame);
-        break;
-    case Kind::roundedRectangle: {
-        const double radius = std::isfinite(cornerRadius) ? std::clamp(cornerRadius, 0.0, shorter / 2) : 0.0;
-        outline.addRoundedRect(frame, radius, radius);
-        break;
-    }
-    case Kind::continuousRoundedRectangle: {
-        const double radius = std::isfinite(cornerRadius) ? std::clamp(cornerRadius, 0.0, shorter / 2) : 0.0;
-        if (radius > 0 && radius * reach <= shorter / 2)
-            outline = continuousRoundedRect(frame, radius);
-        else
+        case Kind::rectangle: outline.addRect(frame); break;
+        case Kind::roundedRectangle: {
+            const double radius = std::isfinite(cornerRadius) ? std::clamp(cornerRadius, 0.0, shorter / 2) : 0.0;
             outline.addRoundedRect(frame, radius, radius);
-        break;
-    }
-    case Kind::capsule:
-        outline.addRoundedRect(frame, shorter / 2, shorter / 2);
-        break;
-    case Kind::circle: {
-        const QPointF centre = frame.center();
-        outline.addEllipse(centre, shorter / 2, shorter / 2);
-        break;
-    }
-    case Kind::path:
-        outline = custom.translated(frame.topLeft());
-        break;
+            break;
+        }
+        case Kind::continuousRoundedRectangle: {
+            const double radius = std::isfinite(cornerRadius) ? std::clamp(cornerRadius, 0.0, shorter / 2) : 0.0;
+            if (radius > 0 && radius * reach <= shorter / 2) outline = continuousRoundedRect(frame, radius);
+            else outline.addRoundedRect(frame, radius, radius);
+            break;
+        }
+        case Kind::capsule: outline.addRoundedRect(frame, shorter / 2, shorter / 2); break;
+        case Kind::circle: {
+            const QPointF centre = frame.center();
+            outline.addEllipse(centre, shorter / 2, shorter / 2);
+            break;
+        }
+        case Kind::path: outline = custom.translated(frame.topLeft()); break;
     }
     return outline;
 }

@@ -5,7 +5,6 @@
 #include "kit/visuals/model/PixelArt.hpp"
 #include "kit/visuals/model/Tokens.hpp"
 #include "kit/visuals/views/device/Pad.hpp"
-#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 #include "kit/visuals/views/drawing/BevelSurface.hpp"
 #include "kit/visuals/views/drawing/DymoLabel.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
@@ -16,6 +15,7 @@
 #include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/drawing/PixelMapView.hpp"
 #include "kit/visuals/views/drawing/TextLine.hpp"
+#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 #include "kit/visuals/views/mascot/MascotRenderer.hpp"
 #include "kit/visuals/views/mascot/MascotView.hpp"
 
@@ -43,7 +43,8 @@ void paintBevels(QPainter& painter, const QRectF&) {
     const std::vector<Sample> samples{
         {"raised 6", {Shape::roundedRectangle(7), Tokens::panel, Tokens::keyDepth, Bevel::raised(6), Tokens::ink, 2}},
         {"raised 0", {Shape::roundedRectangle(7), Tokens::panel, Tokens::keyDepth, Bevel::raised(0), Tokens::ink, 2}},
-        {"pressed", {Shape::roundedRectangle(7), Tokens::panelPressed, Tokens::keyDepth, Bevel::pressed(), Tokens::ink, 2}},
+        {"pressed",
+         {Shape::roundedRectangle(7), Tokens::panelPressed, Tokens::keyDepth, Bevel::pressed(), Tokens::ink, 2}},
         {"recessed", {Shape::roundedRectangle(7), Tokens::inset, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2}},
         {"acid raised", {Shape::capsule(), Tokens::acid, Tokens::acidDeep, Bevel::raised(5), Tokens::ink, 2}},
         {"no stroke", {Shape::rectangle(), Tokens::broke, Tokens::brokeDeep, Bevel::raised(4), std::nullopt, 8}},
@@ -70,16 +71,18 @@ void paintLeds(QPainter& painter, const QRectF&) {
 
 void paintDymo(QPainter& painter, const QRectF&) {
     const std::vector<DymoLabel> labels{
-        {Quorvel::modelLabel(), DymoLabel::Tape::ink, 12, std::nullopt}, {"TODAY", DymoLabel::Tape::acid, 12, std::nullopt},
-        {"YESTERDAY", DymoLabel::Tape::ink, 10, std::nullopt},  {"", DymoLabel::Tape::ink, 12, std::nullopt},
-        {"STRAIGHT", DymoLabel::Tape::acid, 12, 0.0},          {"ÄPFEL ÜBER", DymoLabel::Tape::ink, 12, std::nullopt},
+        {Quorvel::modelLabel(), DymoLabel::Tape::ink, 12, std::nullopt},
+        {"TODAY", DymoLabel::Tape::acid, 12, std::nullopt},
+        {"YESTERDAY", DymoLabel::Tape::ink, 10, std::nullopt},
+        {"", DymoLabel::Tape::ink, 12, std::nullopt},
+        {"STRAIGHT", DymoLabel::Tape::acid, 12, 0.0},
+        {"ÄPFEL ÜBER", DymoLabel::Tape::ink, 12, std::nullopt},
     };
     double y = 14;
     for (const DymoLabel& label : labels) {
         const QSizeF size = label.layoutSize();
         label.paint(painter, QRectF(QPointF(20, y), size));
-        caption(painter, QRectF(200, y, 200, size.height()),
-                QString("tilt %1°").arg(label.angle(), 0, 'f', 2));
+        caption(painter, QRectF(200, y, 200, size.height()), QString("tilt %1°").arg(label.angle(), 0, 'f', 2));
         y += size.height() + 14;
     }
 }
@@ -120,8 +123,10 @@ void paintMascotViews(QPainter& painter, const QRectF&) {
 }
 
 void paintKeys(QPainter& painter, const QRectF&) {
-    const std::vector<std::pair<KeyStyle::Size, QString>> sizes{
-        {KeyStyle::Size::mac, "mac"}, {KeyStyle::Size::compact, "compact"}, {KeyStyle::Size::phone, "phone"}, {KeyStyle::Size::tall, "tall"}};
+    const std::vector<std::pair<KeyStyle::Size, QString>> sizes{{KeyStyle::Size::mac, "mac"},
+                                                                {KeyStyle::Size::compact, "compact"},
+                                                                {KeyStyle::Size::phone, "phone"},
+                                                                {KeyStyle::Size::tall, "tall"}};
     const std::vector<KeyStyle::Look> looks{KeyStyle::Look::panel, KeyStyle::Look::acid, KeyStyle::Look::broke};
     double y = 16;
     for (const auto& [size, name] : sizes) {
@@ -143,7 +148,8 @@ void paintKeys(QPainter& painter, const QRectF&) {
 }
 
 void paintPads(QPainter& painter, const QRectF&) {
-    const std::vector<std::pair<QString, bool>> pads{{"CLAUDE", true}, {"SHELL", false}, {"FAILS ONLY", false}, {"FAILS ONLY", true}};
+    const std::vector<std::pair<QString, bool>> pads{
+        {"CLAUDE", true}, {"SHELL", false}, {"FAILS ONLY", false}, {"FAILS ONLY", true}};
     double x = 16;
     for (const auto& [label, on] : pads) {
         Pad{label, on, {}}.paint(painter, QRectF(x, 16, 72, Pad::height()));
@@ -153,7 +159,8 @@ void paintPads(QPainter& painter, const QRectF&) {
 }
 
 void paintText(QPainter& painter, const QRectF&) {
-    const drawing::TextStyle style{Fonts::mono(false, 12), 0.5, toQColor(Tokens::mascotWhite), Qt::AlignLeft | Qt::AlignVCenter, 0.7};
+    const drawing::TextStyle style{Fonts::mono(false, 12), 0.5, toQColor(Tokens::mascotWhite),
+                                   Qt::AlignLeft | Qt::AlignVCenter, 0.7};
     const std::vector<double> widths{300, 200, 150, 90};
     double y = 10;
     for (const double width : widths) {

@@ -9,10 +9,10 @@
 #include "kit/visuals/views/device/DiskDrive.hpp"
 #include "kit/visuals/views/device/FloppyLabelView.hpp"
 #include "kit/visuals/views/device/TabBlock.hpp"
-#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
 #include "kit/visuals/views/drawing/Painting.hpp"
 #include "kit/visuals/views/drawing/TextLine.hpp"
+#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 #include "kit/visuals/views/lists/FinishedGroupedListView.hpp"
 #include "kit/visuals/views/lists/FinishedListView.hpp"
 #include "kit/visuals/views/lists/LogPanel.hpp"
@@ -134,11 +134,12 @@ std::vector<GalleryPiece> sampleTabs() {
     std::vector<GalleryPiece> result;
     for (const std::string_view name : DeviceSamples::names) {
         const std::string sample(name);
-        result.push_back({"panel-tabs-" + sample, {2 * faceWidth + 60, 250}, [sample](QPainter& painter, const QRectF&) {
-                              const DeviceDisplay display = DeviceSamples::display(sample, moment);
-                              block(display, ListTab::running).paint(painter, QRectF(20, 16, faceWidth, 220));
-                              block(display, ListTab::finished).paint(painter, QRectF(faceWidth + 40, 16, faceWidth, 220));
-                          }});
+        result.push_back(
+            {"panel-tabs-" + sample, {2 * faceWidth + 60, 250}, [sample](QPainter& painter, const QRectF&) {
+                 const DeviceDisplay display = DeviceSamples::display(sample, moment);
+                 block(display, ListTab::running).paint(painter, QRectF(20, 16, faceWidth, 220));
+                 block(display, ListTab::finished).paint(painter, QRectF(faceWidth + 40, 16, faceWidth, 220));
+             }});
     }
     return result;
 }
@@ -187,8 +188,9 @@ void paintLists(QPainter& painter, const QRectF&) {
 
     std::vector<FinishedRun> runs = DeviceSamples::finishedRuns(moment);
     runs.resize(4);
-    runs[2].log = std::string("$ pnpm build\n> tsc -p .\nsrc/auth.ts(12,5): error TS2322: Type 'string' is not "
-                              "assignable to type 'number'.\n\tat compile (node_modules/typescript/lib/tsc.js:1:1)\n") +
+    runs[2].log = std::string(
+                      "$ pnpm build\n> tsc -p .\nsrc/auth.ts(12,5): error TS2322: Type 'string' is not "
+                      "assignable to type 'number'.\n\tat compile (node_modules/typescript/lib/tsc.js:1:1)\n") +
                   std::string(12, '\n') + "ELIFECYCLE Command failed with exit code 2.";
     runs[3].title.clear();
     FinishedListView finished{runs, moment, [](std::size_t) {}, {}, {}, utc};

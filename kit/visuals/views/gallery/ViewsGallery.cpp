@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
+#include "kit/visuals/views/gallery/GalleryPiece.hpp"
 
 namespace quorvel::gallery {
 
@@ -43,14 +43,16 @@ int main(int argc, char** argv) {
     char name[] = "views_gallery";
     char* qtArgv[] = {name, nullptr};
     QGuiApplication application(qtArgc, qtArgv);
-    if (!Fonts::registerOnce()) std::fprintf(stderr, "views_gallery: some fonts are missing (%s)\n", Fonts::defaultFolder().c_str());
+    if (!Fonts::registerOnce())
+        std::fprintf(stderr, "views_gallery: some fonts are missing (%s)\n", Fonts::defaultFolder().c_str());
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     int written = 0;
     for (const gallery::GalleryPiece& piece : gallery::pieces()) {
         if (!filter.empty() && piece.name.find(filter) == std::string::npos) continue;
-        QImage image(qRound(piece.size.width() * scale), qRound(piece.size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+        QImage image(qRound(piece.size.width() * scale), qRound(piece.size.height() * scale),
+                     QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(piece.background);
         {

@@ -16,8 +16,7 @@ DymoLabel heading(const FinishedRun::DayGroup& group) {
 
 }  // namespace
 
-FinishedGroupedListView::FinishedGroupedListView(const std::vector<FinishedRun>& runs, Instant now,
-                                                 Calendar calendar)
+FinishedGroupedListView::FinishedGroupedListView(const std::vector<FinishedRun>& runs, Instant now, Calendar calendar)
     : groups(FinishedRun::groupedByDay(runs, now, calendar)), now(now), calendar(std::move(calendar)) {}
 
 std::vector<FinishedGroupedListView::Section> FinishedGroupedListView::layout(double width) const {

@@ -25,8 +25,7 @@ struct FinishedGroupedListView {
     static constexpr double headingSize = 10;
 
     /// The runs grouped by day in `calendar` (newest first).
-    FinishedGroupedListView(const std::vector<FinishedRun>& runs, Instant now,
-                            Calendar calendar = Calendar::current());
+    FinishedGroupedListView(const std::vector<FinishedRun>& runs, Instant now, Calendar calendar = Calendar::current());
 
     struct Section {
         QRectF heading;

@@ -76,7 +76,8 @@ void FinishedListView::paint(QPainter& painter, const QRectF& frame) const {
         }
         if (entry.log && isInsideClip(painter, *entry.log)) {
             const double scroll = logScrollFor ? logScrollFor(*entry.index) : 0;
-            LogPanel{QString::fromStdString(logAt(*this, *entry.index).value_or("")), scroll}.paint(painter, *entry.log);
+            LogPanel{QString::fromStdString(logAt(*this, *entry.index).value_or("")), scroll}.paint(painter,
+                                                                                                    *entry.log);
         }
     }
     painter.restore();

@@ -74,8 +74,12 @@ double LogPanel::clampedScroll(double width, double offset) const {
 QRectF LogPanel::textRect(const QRectF& frame) { return frame.adjusted(padding, padding, -padding, -padding); }
 
 void LogPanel::paint(QPainter& painter, const QRectF& frame) const {
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius), Tokens::screen, Tokens::keyDepth, Bevel::recessed(),
-                 std::nullopt, 2}
+    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
+                 Tokens::screen,
+                 Tokens::keyDepth,
+                 Bevel::recessed(),
+                 std::nullopt,
+                 2}
         .paint(painter, frame);
 
     const WrappedText wrapped(text, frame.width() - 2 * padding);
@@ -103,8 +107,8 @@ void LogPanel::paint(QPainter& painter, const QRectF& frame) const {
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath border =
-        Shape::continuousRoundedRectangle(cornerRadius - borderWidth / 2).in(drawing::insetForStroke(frame, borderWidth));
+    const QPainterPath border = Shape::continuousRoundedRectangle(cornerRadius - borderWidth / 2)
+                                    .in(drawing::insetForStroke(frame, borderWidth));
     drawing::strokePath(painter, border, drawing::toQColor(Tokens::broke), borderWidth);
     painter.restore();
 }

@@ -18,8 +18,12 @@ QRectF RowFrame::contentRect(const QRectF& frame) {
 
 void RowFrame::paint(QPainter& painter, const QRectF& frame,
                      const std::function<void(QPainter&, const QRectF&)>& content) const {
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius), Tokens::inset, Tokens::keyDepth,
-                 Bevel::recessed(), std::nullopt, 2}
+    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
+                 Tokens::inset,
+                 Tokens::keyDepth,
+                 Bevel::recessed(),
+                 std::nullopt,
+                 2}
         .paint(painter, frame);
     if (content) content(painter, contentRect(frame));
     painter.save();
@@ -30,9 +34,7 @@ void RowFrame::paint(QPainter& painter, const QRectF& frame,
     painter.restore();
 }
 
-void BlankRow::paint(QPainter& painter, const QRectF& frame) const {
-    RowFrame{Tokens::ink}.paint(painter, frame);
-}
+void BlankRow::paint(QPainter& painter, const QRectF& frame) const { RowFrame{Tokens::ink}.paint(painter, frame); }
 
 void EmptyRow::paint(QPainter& painter, const QRectF& frame) const {
     RowFrame{Tokens::ink}.paint(painter, frame, [this](QPainter& p, const QRectF& content) {

@@ -15,8 +15,7 @@ namespace quorvel {
 namespace {
 
 drawing::TextStyle titleStyle() {
-    return {Fonts::mono(false, 13), 0, drawing::toQColor(Tokens::mascotWhite),
-            Qt::AlignLeft | Qt::AlignVCenter, 1};
+    return {Fonts::mono(false, 13), 0, drawing::toQColor(Tokens::mascotWhite), Qt::AlignLeft | Qt::AlignVCenter, 1};
 }
 
 drawing::TextStyle trailingStyle(const Color& color) {
@@ -47,10 +46,9 @@ RowLines::Layout RowLines::layout(const QRectF& frame) const {
     Layout result;
     result.chip = QPointF(content.left(), top + (firstHeight - chipSize.height()) / 2);
     result.title = QRectF(titleLeft, top, titleWidth, firstHeight);
-    result.trailing = QRectF(content.right() - trailingWidth, top + (firstHeight - trailingHeight) / 2,
-                             trailingWidth, trailingHeight);
-    result.detail = QRectF(content.left(), top + firstHeight + RowFrame::lineSpacing, content.width(),
-                           secondHeight);
+    result.trailing = QRectF(content.right() - trailingWidth, top + (firstHeight - trailingHeight) / 2, trailingWidth,
+                             trailingHeight);
+    result.detail = QRectF(content.left(), top + firstHeight + RowFrame::lineSpacing, content.width(), secondHeight);
     return result;
 }
 
@@ -70,9 +68,7 @@ QString RowLines::accessibilityLabel() const {
     return parts.join(QStringLiteral(", "));
 }
 
-QString RowLines::listLabel() const {
-    return title + QStringLiteral(", ") + trailing + QStringLiteral(", ") + detail;
-}
+QString RowLines::listLabel() const { return title + QStringLiteral(", ") + trailing + QStringLiteral(", ") + detail; }
 
 void RowLines::paint(QPainter& painter, const QRectF& frame, const Color& outline) const {
     RowFrame{outline}.paint(painter, frame, [&](QPainter& p, const QRectF&) {

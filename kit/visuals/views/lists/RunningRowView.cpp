@@ -29,8 +29,6 @@ RowLines RunningRowView::lines() const {
     };
 }
 
-void RunningRowView::paint(QPainter& painter, const QRectF& frame) const {
-    lines().paint(painter, frame, outline());
-}
+void RunningRowView::paint(QPainter& painter, const QRectF& frame) const { lines().paint(painter, frame, outline()); }
 
 }  // namespace quorvel

@@ -27,11 +27,10 @@ const PixelMapView& chevron() {
 
 QRectF SeeAllLink::chevronRect(const QRectF& frame) const {
     const QSizeF glyph = chevron().size();
-    const double textWidth = std::min(drawing::naturalWidth(text, linkStyle()),
-                                      std::max(0.0, frame.width() - glyph.width() - spacing));
+    const double textWidth =
+        std::min(drawing::naturalWidth(text, linkStyle()), std::max(0.0, frame.width() - glyph.width() - spacing));
     const double left = frame.left() + (frame.width() - textWidth - spacing - glyph.width()) / 2;
-    return {left + textWidth + spacing, frame.center().y() - glyph.height() / 2, glyph.width(),
-            glyph.height()};
+    return {left + textWidth + spacing, frame.center().y() - glyph.height() / 2, glyph.width(), glyph.height()};
 }
 
 void SeeAllLink::paint(QPainter& painter, const QRectF& frame) const {

@@ -47,8 +47,8 @@ void AnimatedMascot::paint(QPainter& painter, QPointF topLeft) const {
     painter.translate(-centre);
     painter.translate(0, verticalOffset(pose.offsetY, scale, ceiling));
 
-    const MascotRenderer::Key key{pose.face, broke, true, pose.faceShift, scale,
-                                  drawing::devicePixelsPerPoint(painter), true};
+    const MascotRenderer::Key key{pose.face, broke, true, pose.faceShift, scale, drawing::devicePixelsPerPoint(painter),
+                                  true};
     if (reduceMotion && fadingFrom && fadingFrom->first != pose.face) {
         const double progress = std::isfinite(fadingFrom->second) ? std::clamp(fadingFrom->second, 0.0, 1.0) : 1.0;
         // The new face at full strength under the old one fading out: the body, the same in

@@ -36,8 +36,8 @@ void AppIconView::paint(QPainter& painter) const {
 
     const MascotView mascot{PixelArt::Face::happy, mascotScale(), false, 0, false};
     const QSizeF side = mascot.size();
-    mascot.paint(painter, QPointF(area.center().x() - side.width() / 2,
-                                  area.center().y() - side.height() / 2 - mascotLift()));
+    mascot.paint(painter,
+                 QPointF(area.center().x() - side.width() / 2, area.center().y() - side.height() / 2 - mascotLift()));
 }
 
 }  // namespace quorvel

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "kit/visuals/model/DeviceDisplay.hpp"
 #include "kit/engine/PixelArtFace.hpp"
+#include "kit/visuals/model/DeviceDisplay.hpp"
 #include "kit/visuals/views/mascot/FaceFade.hpp"
 #include "kit/visuals/views/mascot/FaceMoment.hpp"
 #include "platform/desktop/ReduceMotion.hpp"

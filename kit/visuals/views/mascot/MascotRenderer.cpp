@@ -63,7 +63,8 @@ public:
             std::lock_guard lock(mutex_);
             if (const auto found = halos_.find(size); found != halos_.end()) return found->second;
         }
-        QImage made = drawing::shadowImage(body, drawing::toQColor(Tokens::acid, glowOpacity), glowBlurRadius * pixelScale, 0);
+        QImage made =
+            drawing::shadowImage(body, drawing::toQColor(Tokens::acid, glowOpacity), glowBlurRadius * pixelScale, 0);
         made.setDevicePixelRatio(pixelScale);
         std::lock_guard lock(mutex_);
         halos_.insert_or_assign(size, made);
@@ -110,9 +111,7 @@ void prepareCellPainter(QPainter& painter) {
 
 std::size_t MascotRenderer::KeyHash::operator()(const Key& key) const {
     std::uint64_t hash = 14695981039346656037ULL;
-    auto add = [&hash](std::uint64_t value) {
-        hash ^= value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
-    };
+    auto add = [&hash](std::uint64_t value) { hash ^= value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2); };
     auto number = [](double value) { return std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value); };
     add(static_cast<std::uint64_t>(key.face));
     add(key.broke ? 1 : 0);
@@ -146,7 +145,8 @@ std::optional<QImage> MascotRenderer::render(const Key& key) {
         {
             QPainter bodyPainter(&body);
             prepareCellPainter(bodyPainter);
-            fillCells(bodyPainter, PixelArt::body(), PixelArt::bodyPalette(key.broke, key.onScreen), inset, key.cell, 0, 0);
+            fillCells(bodyPainter, PixelArt::body(), PixelArt::bodyPalette(key.broke, key.onScreen), inset, key.cell, 0,
+                      0);
         }
         const QImage halo = halos().halo(body, key.cell, key.pixelScale);
         QPainter painter(&bitmap);

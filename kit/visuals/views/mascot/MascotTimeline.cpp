@@ -34,8 +34,7 @@ std::optional<Instant> nextChange(const MotionClock& clock, double scale, Instan
     return std::nullopt;
 }
 
-MascotPose pose(MascotMotion displayMotion, const MotionClock& clock, bool reduceMotion, double scale,
-                Instant time) {
+MascotPose pose(MascotMotion displayMotion, const MotionClock& clock, bool reduceMotion, double scale, Instant time) {
     if (clock.finished) return MascotPose::still(displayMotion);
     if (runs(displayMotion, clock, reduceMotion)) {
         const Instant date = scheduledDate(clock, scale, time);

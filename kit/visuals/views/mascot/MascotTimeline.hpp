@@ -30,7 +30,6 @@ std::optional<Instant> nextChange(const MotionClock& clock, double scale, Instan
 /// - a running timeline: the pose at the latest scheduled date;
 /// - otherwise (reduce motion, or a clock still on an earlier motion): the pose at the time
 ///   elapsed since the clock's start, or at 0 when the clock is on another motion.
-MascotPose pose(MascotMotion displayMotion, const MotionClock& clock, bool reduceMotion, double scale,
-                Instant time);
+MascotPose pose(MascotMotion displayMotion, const MotionClock& clock, bool reduceMotion, double scale, Instant time);
 
 }  // namespace quorvel::MascotTimeline

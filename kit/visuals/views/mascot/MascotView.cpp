@@ -31,8 +31,8 @@ void MascotView::paint(QPainter& painter, const QPointF& topLeft) const {
     // Past the screen's width a shift shows nothing more; clamping keeps the cell sums in range.
     const int shift = std::clamp(faceShift, -bodyCells, bodyCells);
     painter.save();
-    painter.setClipRect(QRectF(corner.x() + PixelArt::screenOrigin.x * cell, corner.y() + PixelArt::screenOrigin.y * cell,
-                               10 * cell, 7 * cell),
+    painter.setClipRect(QRectF(corner.x() + PixelArt::screenOrigin.x * cell,
+                               corner.y() + PixelArt::screenOrigin.y * cell, 10 * cell, 7 * cell),
                         Qt::IntersectClip);
     PixelMapView(found->second, PixelArt::facePalette(broke), cell,
                  {PixelArt::screenOrigin.x + shift, PixelArt::screenOrigin.y})

@@ -17,7 +17,8 @@ namespace quorvel {
 namespace {
 
 const QString logoText = QStringLiteral("QUORVEL");
-const QString seenItLegend = QString::fromUtf8(CopyBook::seenIt.data(), static_cast<qsizetype>(CopyBook::seenIt.size()));
+const QString seenItLegend =
+    QString::fromUtf8(CopyBook::seenIt.data(), static_cast<qsizetype>(CopyBook::seenIt.size()));
 const QString editLegend = QStringLiteral("EDIT");
 
 drawing::TextStyle logoStyle() {
@@ -35,7 +36,11 @@ MascotView logoMascot() {
 
 CompactStripView::CompactStripView(DeviceDisplay display, Actions actions, std::optional<double> frozenAt,
                                    FaceMoment moment, State state)
-    : display(std::move(display)), actions(std::move(actions)), frozenAt(frozenAt), moment(moment), state(std::move(state)) {}
+    : display(std::move(display)),
+      actions(std::move(actions)),
+      frozenAt(frozenAt),
+      moment(moment),
+      state(std::move(state)) {}
 
 QSizeF CompactStripView::size() { return shell.totalSize(QSizeF(faceWidth, faceHeight)); }
 
@@ -53,9 +58,8 @@ CompactStripView::Layout CompactStripView::layout() {
 
     const QSizeF mascotSize = logoMascot().size();
     const double logoWidth = std::max(mascotSize.width(), drawing::naturalWidth(logoText, logoStyle()));
-    const QRectF logoColumn =
-        centredAt(result.leftEar.plate.right() + spacing,
-                  QSizeF(logoWidth, mascotSize.height() + logoSpacing + logoHeight));
+    const QRectF logoColumn = centredAt(result.leftEar.plate.right() + spacing,
+                                        QSizeF(logoWidth, mascotSize.height() + logoSpacing + logoHeight));
     result.logoMascot = QRectF(QPointF(logoColumn.center().x() - mascotSize.width() / 2, logoColumn.top()), mascotSize);
     result.logo = QRectF(logoColumn.left(), result.logoMascot.bottom() + logoSpacing, logoWidth, logoHeight);
 
@@ -131,7 +135,8 @@ std::vector<AccessibleControl> CompactStripView::accessibleControls(State&) cons
     add(seenItLegend, parts.seenIt, StripTarget::seenIt, display.acknowledgeable);
     add(editLegend, parts.edit, StripTarget::edit);
     add(HideKey::accessibilityLabel(HideKey::Glyph::cross), parts.rightEar.top, StripTarget::hide);
-    if (actions.onExpand) add(HideKey::accessibilityLabel(HideKey::Glyph::device), parts.rightEar.bottom, StripTarget::expand);
+    if (actions.onExpand)
+        add(HideKey::accessibilityLabel(HideKey::Glyph::device), parts.rightEar.bottom, StripTarget::expand);
     return all;
 }
 

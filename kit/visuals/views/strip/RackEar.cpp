@@ -12,8 +12,8 @@ HideKey key(RackEar::Key which, const std::optional<RackEar::Key>& hovered) {
 }
 
 void paintSlot(QPainter& painter, const QRectF& frame) {
-    BevelSurface{Shape::roundedRectangle(4), Tokens::mouth, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2}
-        .paint(painter, frame);
+    BevelSurface{Shape::roundedRectangle(4), Tokens::mouth, Tokens::keyDepth, Bevel::recessed(), std::nullopt, 2}.paint(
+        painter, frame);
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ std::optional<RackEar::Key> RackEar::keyAt(const Layout& layout, QPointF point) 
 }
 
 void RackEar::paint(QPainter& painter, const Layout& layout) const {
-    BevelSurface{Shape::roundedRectangle(4), Tokens::panel, Tokens::keyDepth, Bevel::raised(2), Tokens::ink, 2}
-        .paint(painter, layout.plate);
+    BevelSurface{Shape::roundedRectangle(4), Tokens::panel, Tokens::keyDepth, Bevel::raised(2), Tokens::ink, 2}.paint(
+        painter, layout.plate);
     if (hasHide) {
         key(Key::hide, hovered).paint(painter, layout.top.topLeft());
     } else {

@@ -24,8 +24,8 @@ QImage rendered(const std::string& target) {
 // The backdrop is the chassis colour under the grain: every pixel is the plain colour or the
 // colour with a white grain dot at 12 %.
 bool isBackdrop(QRgb pixel) {
-    const QRgb lit = qRgb(qRound(0x2B * 0.88 + 255 * 0.12), qRound(0x2C * 0.88 + 255 * 0.12),
-                          qRound(0x2F * 0.88 + 255 * 0.12));
+    const QRgb lit =
+        qRgb(qRound(0x2B * 0.88 + 255 * 0.12), qRound(0x2C * 0.88 + 255 * 0.12), qRound(0x2F * 0.88 + 255 * 0.12));
     auto near = [](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
                std::abs(qBlue(a) - qBlue(b)) <= 1 && qAlpha(a) == 255;
@@ -42,7 +42,8 @@ TEST(PhoneRenderTargets, PhoneAndFinishedPagesFillAPhoneScreenAtScaleTwo) {
         const QImage image = rendered(target);
         ASSERT_EQ(image.size(), QSize(786, 1704)) << target;
         // The corners and the room above the face show the backdrop only.
-        for (const QPoint point : {QPoint(0, 0), QPoint(785, 0), QPoint(0, 1703), QPoint(785, 1703), QPoint(400, 100)}) {
+        for (const QPoint point :
+             {QPoint(0, 0), QPoint(785, 0), QPoint(0, 1703), QPoint(785, 1703), QPoint(400, 100)}) {
             EXPECT_TRUE(isBackdrop(image.pixel(point))) << target << " at " << point.x() << "," << point.y();
         }
     }

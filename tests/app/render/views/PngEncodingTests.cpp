@@ -57,7 +57,8 @@ TEST(PngEncoding, ALargePictureWrittenInBandsReadsBackWholeWithStraightAlpha) {
         const QImage expected = original.convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(back.size(), expected.size());
         for (int y = 0; y < height; ++y) {
-            ASSERT_EQ(std::memcmp(back.constScanLine(y), expected.constScanLine(y), static_cast<std::size_t>(width) * 4), 0)
+            ASSERT_EQ(
+                std::memcmp(back.constScanLine(y), expected.constScanLine(y), static_cast<std::size_t>(width) * 4), 0)
                 << "row " << y << (original.hasAlphaChannel() ? " (with alpha)" : " (opaque)");
         }
     }

@@ -35,7 +35,8 @@ QImage rendered(const std::string& target) {
 }
 
 QSize pixels(QSizeF points, double scale) {
-    return QSize(static_cast<int>(std::ceil(points.width() * scale)), static_cast<int>(std::ceil(points.height() * scale)));
+    return QSize(static_cast<int>(std::ceil(points.width() * scale)),
+                 static_cast<int>(std::ceil(points.height() * scale)));
 }
 
 TEST(RenderTargets, DeviceAndStripTargetsDrawTheirViewAtTwiceItsSizeOnTheBackdrop) {
@@ -78,9 +79,9 @@ TEST(RenderTargets, ADeviceTargetWithoutASampleNameMakesNoPicture) {
 TEST(RenderTargets, IconsRenderAtScaleOneAndFillTheirCanvasAsDrawn) {
     const QImage mac = rendered("icon-mac");
     ASSERT_EQ(mac.size(), QSize(1024, 1024));
-    EXPECT_EQ(qAlpha(mac.pixel(50, 50)), 0);           // the empty margin
+    EXPECT_EQ(qAlpha(mac.pixel(50, 50)), 0);  // the empty margin
     EXPECT_EQ(qAlpha(mac.pixel(1023 - 50, 512)), 0);
-    EXPECT_EQ(qAlpha(mac.pixel(99, 512)), 0);           // just outside the plate
+    EXPECT_EQ(qAlpha(mac.pixel(99, 512)), 0);                    // just outside the plate
     EXPECT_EQ(mac.pixel(100 + 3, 512), qRgb(0x0E, 0x0E, 0x0E));  // the ink border inside its edge
 
     const QImage phone = rendered("icon-ios");
@@ -105,7 +106,8 @@ TEST(RenderTargets, RowsAreTriedInOrderAndAnEmptyRowMakesNoPicture) {
     int built = 0;
     const RenderScene tiny{QSizeF(3, 2), [](QPainter&) {}};
     RenderTargets targets({
-        {"phone-", RenderTarget::Match::prefix, [&](std::string_view rest, Instant) {
+        {"phone-", RenderTarget::Match::prefix,
+         [&](std::string_view rest, Instant) {
              ++built;
              EXPECT_EQ(rest, "done");
              return std::optional<RenderScene>(tiny);

@@ -43,17 +43,19 @@ protected:
     // Runs the app in `folder` (its current folder) with a home of its own, no display, and Qt
     // asked to report everything it does, so that any message it lets through shows up.
     // `more` adds to the environment or overrides it.
-    Outcome run(std::vector<std::string> arguments, const std::map<std::string, std::optional<std::string>>& more = {}) {
+    Outcome run(std::vector<std::string> arguments,
+                const std::map<std::string, std::optional<std::string>>& more = {}) {
         const std::string outputPath = folder / "stdout.txt";
         const std::string errorPath = folder / "stderr.txt";
-        auto environment = testing::homeEnvironment(folder / "home", folder / "runtime", {
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"QT_DEBUG_PLUGINS", "1"},
-            {"QT_LOGGING_RULES", "*.debug=true"},
-            {"QUORVEL_LOG_STDERR", "1"},
-        });
+        auto environment = testing::homeEnvironment(folder / "home", folder / "runtime",
+                                                    {
+                                                        {"DISPLAY", std::nullopt},
+                                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                                        {"QT_QPA_PLATFORM", "xcb"},
+                                                        {"QT_DEBUG_PLUGINS", "1"},
+                                                        {"QT_LOGGING_RULES", "*.debug=true"},
+                                                        {"QUORVEL_LOG_STDERR", "1"},
+                                                    });
         for (const auto& [name, value] : more) environment.insert_or_assign(name, value);
         const testing::ProgramEnd end = testing::ProgramLaunch(appPath)
                                             .arguments(std::move(arguments))
@@ -138,12 +140,13 @@ TEST_F(RenderProcessTest, TimesAreDrawnInTheZoneTheCLibraryReadsFromTZInAnyForm)
     if (::access(fakeTimeLibrary, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed (scripts/setup.sh)";
     const auto renderIn = [&](const char* zone) -> std::string {
         const std::string name = std::string("finished-") + std::to_string(std::hash<std::string>{}(zone)) + ".png";
-        const Outcome outcome = run({"--render", "finished", name}, {{"TZ", zone},
-                                                                     {"LD_PRELOAD", fakeTimeLibrary},
-                                                                     // Seconds since 1970: a date and time would be read in TZ.
-                                                                     {"FAKETIME_FMT", "%s"},
-                                                                     {"FAKETIME", "1768515000"},
-                                                                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
+        const Outcome outcome =
+            run({"--render", "finished", name}, {{"TZ", zone},
+                                                 {"LD_PRELOAD", fakeTimeLibrary},
+                                                 // Seconds since 1970: a date and time would be read in TZ.
+                                                 {"FAKETIME_FMT", "%s"},
+                                                 {"FAKETIME", "1768515000"},
+                                                 {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
         EXPECT_EQ(outcome.status, 0) << zone;
         const auto bytes = files::readFile(folder / name);
         return bytes ? *bytes : std::string();

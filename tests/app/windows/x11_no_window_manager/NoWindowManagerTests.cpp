@@ -10,14 +10,16 @@ using namespace live_input;
 class NoWindowManagerTest : public LiveInputTest {
 protected:
     void SetUp() override {
-        if (!needs(Display::none, QSize(1366, 768))) GTEST_SKIP() << "needs a 1366x768 display without a window manager";
+        if (!needs(Display::none, QSize(1366, 768)))
+            GTEST_SKIP() << "needs a 1366x768 display without a window manager";
     }
 };
 
 TEST_F(NoWindowManagerTest, EscAndCtrlWCloseEachHostedWindowAndSetupStaysUnfinished) {
     testbed.defaults->remove("setupShown");
     testbed.make();
-    for (WindowHost* host : {&testbed.windows->settingsWindow(), &testbed.windows->finishedWindow(), &testbed.windows->setupWindow()}) {
+    for (WindowHost* host :
+         {&testbed.windows->settingsWindow(), &testbed.windows->finishedWindow(), &testbed.windows->setupWindow()}) {
         for (const std::vector<xcb_keysym_t>& chord :
              {std::vector<xcb_keysym_t>{X11Input::escapeKey}, std::vector<xcb_keysym_t>{X11Input::controlKey, 'w'}}) {
             host->show();
@@ -42,7 +44,8 @@ TEST_F(NoWindowManagerTest, CtrlCommaAndCtrlQWorkOnTheDeviceTheStripAndAHostedWi
     testbed.make();
     testbed.windows->setStripVisible(true);
     testbed.windows->finishedWindow().show();
-    ASSERT_TRUE(waitUntil([&] { return mapped(device()) && mapped(strip()) && mapped(hosted(testbed.windows->finishedWindow())); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return mapped(device()) && mapped(strip()) && mapped(hosted(testbed.windows->finishedWindow())); }));
     const std::vector<std::pair<std::string, QPoint>> places{
         {"device", onCasing()},
         {"strip", strip()->mapToGlobal(QPoint(6, strip()->height() / 2))},

@@ -4,12 +4,12 @@
 // at twice the scale), with openbox framing the windows: every window, title bar included,
 // lies inside its screen's available area, every control of it can be scrolled into view, and
 // a window taken onto another monitor is fitted to that one.
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -73,9 +73,9 @@ TEST_F(ScreenFitTest, SettingsFinishedAndSetupLieInsideTheScreenAndEveryControlS
         const char* name;
         WindowHost& host;
     };
-    for (const Case& shown : {Case{"settings", testbed.windows->settingsWindow()},
-                              Case{"finished", testbed.windows->finishedWindow()},
-                              Case{"setup", testbed.windows->setupWindow()}}) {
+    for (const Case& shown :
+         {Case{"settings", testbed.windows->settingsWindow()}, Case{"finished", testbed.windows->finishedWindow()},
+          Case{"setup", testbed.windows->setupWindow()}}) {
         shown.host.show();
         QWidget* window = hosted(shown.host);
         ASSERT_TRUE(waitUntil([&] { return mapped(window); })) << shown.name;
@@ -125,9 +125,11 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
 
     // Back on the large monitor, both have their own sizes again.
     for (QWidget* window : {static_cast<QWidget*>(device()), settings}) moveOnto(*window, *large);
-    EXPECT_TRUE(waitUntil([&] { return device()->contentScale() == 1 && device()->size() == device()->content().size(); }, 5000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return device()->contentScale() == 1 && device()->size() == device()->content().size(); }, 5000))
         << describe(device()->geometry()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return settings->height() >= SettingsView::minimumHeight; }, 5000)) << settings->height();
+    EXPECT_TRUE(waitUntil([&] { return settings->height() >= SettingsView::minimumHeight; }, 5000))
+        << settings->height();
     EXPECT_TRUE(large->availableGeometry().contains(settings->frameGeometry()));
 }
 

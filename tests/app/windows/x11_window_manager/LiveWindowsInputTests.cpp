@@ -32,7 +32,8 @@ TEST_F(LiveWindowsInputTest, AQuickClickOnTheCasingLeavesTheDeviceWhereItWasAndA
     ASSERT_TRUE(waitUntil([&] {
         const QPoint moved = device()->pos() - before;
         return moved.x() <= -100 && moved.x() >= -150 && moved.y() <= -60 && moved.y() >= -100;
-    })) << device()->pos().x() - before.x() << "," << device()->pos().y() - before.y();
+    })) << device()->pos().x() - before.x()
+        << "," << device()->pos().y() - before.y();
     const QPoint after = device()->pos();
     pointAt(onCasing() + QPoint(60, 60));
     runEvents(200);

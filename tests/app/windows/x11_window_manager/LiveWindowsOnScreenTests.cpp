@@ -1,6 +1,7 @@
 // The live windows as a user reaches them other than by the keys: the context menu, what
 // assistive tools see and what the screen shows of the finished window. Skipped unless the
 // run is on X11 with an EWMH window manager (its folder's test environment, x11_window_manager).
+#include <gtest/gtest.h>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -28,7 +28,8 @@ namespace {
 TEST_F(LiveWindowsTest, ARightClickOpensTheTraysOwnMenuWhoseItemsReachTheModel) {
     start();
     extra = std::make_unique<MenuBarExtra>(QStringLiteral("Quorvel"));
-    controller = std::make_unique<MenuBarController>(testbed.sources->menu(), *testbed.windows, *extra, designSheet, testbed.clock);
+    controller = std::make_unique<MenuBarController>(testbed.sources->menu(), *testbed.windows, *extra, designSheet,
+                                                     testbed.clock);
     ASSERT_TRUE(waitUntil([&] { return mapped(device()); }));
 
     const QPoint inside(20, 200);
@@ -80,7 +81,8 @@ TEST_F(LiveWindowsTest, AssistiveToolsSeeEveryPaintedControlWithItsLabelAndCanPr
         QAccessibleInterface* child = face->child(index);
         ASSERT_NE(child, nullptr);
         EXPECT_FALSE(child->rect().isEmpty());
-        EXPECT_TRUE(device()->geometry().adjusted(-1, -1, 1, 1).contains(child->rect())) << child->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(device()->geometry().adjusted(-1, -1, 1, 1).contains(child->rect()))
+            << child->text(QAccessible::Name).toStdString();
         byName[child->text(QAccessible::Name).toStdString()] = child;
     }
     for (const char* name : {"Compact strip", "Hide", "RUNNING, 0", "FINISHED, 0", "Volume", "CLAUDE", "SHELL",
@@ -122,7 +124,8 @@ TEST_F(LiveWindowsTest, AssistiveToolsReadTheFinishedRowsOnceTheirTabIsPicked) {
     finishedTab->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(finishedTab->state().selected);
 
-    QAccessibleInterface* row = named([](const QString& name) { return name.startsWith(QStringLiteral("pnpm build, BROKE")); });
+    QAccessibleInterface* row =
+        named([](const QString& name) { return name.startsWith(QStringLiteral("pnpm build, BROKE")); });
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->role(), QAccessible::StaticText);
     EXPECT_TRUE(row->text(QAccessible::Name).contains(QStringLiteral("tessaloom")));

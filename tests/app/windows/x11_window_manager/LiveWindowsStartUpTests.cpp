@@ -1,9 +1,9 @@
 // The built app on a real X display with a window manager, started with the windows its stored
 // defaults leave hidden, and launched a second time. Skipped unless the run is on X11 with an
 // EWMH window manager (its folder's test environment, x11_window_manager).
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QGuiApplication>
 
 #include <filesystem>
 #include <optional>

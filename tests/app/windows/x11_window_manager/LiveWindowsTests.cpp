@@ -2,14 +2,14 @@
 // sizes, first places and remembered places, the strip's window-manager hints, and showing and
 // hiding through the model. Skipped unless the run is on X11 with an EWMH window manager (its
 // folder's test environment, x11_window_manager).
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QWindow>
-#include <gtest/gtest.h>
 
+#include <signal.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 
 #include "platform/qt/WindowFrameAutosave.hpp"
 #include "platform/qt/X11WindowProperties.hpp"
@@ -160,9 +160,8 @@ TEST_F(LiveWindowsTest, ARememberedPlaceComesBackButNotASizeNorAPlaceOffEveryScr
     const QPoint stripPlace(available().left() + 40, available().bottom() - 300);
     device()->move(devicePlace);
     strip()->move(stripPlace);
-    ASSERT_TRUE(waitUntil([&] {
-        return device()->geometry().topLeft() == devicePlace && strip()->geometry().topLeft() == stripPlace;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return device()->geometry().topLeft() == devicePlace && strip()->geometry().topLeft() == stripPlace; }));
     ASSERT_TRUE(waitUntil([&] {
         const auto device = WindowFrameAutosave::savedFrame(*testbed.defaults, deviceWindowLook.autosaveName);
         const auto strip = WindowFrameAutosave::savedFrame(*testbed.defaults, stripPanelLook.autosaveName);

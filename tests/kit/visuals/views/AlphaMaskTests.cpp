@@ -32,11 +32,13 @@ std::vector<double> referenceBlur(const std::vector<std::uint8_t>& plane, int wi
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int k = -spread; k <= spread; ++k)
-                across[static_cast<std::size_t>(y * width + x)] += kernel[static_cast<std::size_t>(k + spread)] * at(input, x + k, y);
+                across[static_cast<std::size_t>(y * width + x)] +=
+                    kernel[static_cast<std::size_t>(k + spread)] * at(input, x + k, y);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int k = -spread; k <= spread; ++k)
-                down[static_cast<std::size_t>(y * width + x)] += kernel[static_cast<std::size_t>(k + spread)] * at(across, x, y + k);
+                down[static_cast<std::size_t>(y * width + x)] +=
+                    kernel[static_cast<std::size_t>(k + spread)] * at(across, x, y + k);
     return down;
 }
 
@@ -47,7 +49,8 @@ TEST(AlphaMaskBlur, MatchesAPlainGaussianWithinOneLevelUpToTheEdges) {
     std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if ((x > 20 && y < 9) || (x - 8) * (x - 8) + (y - 15) * (y - 15) < 20) plane[static_cast<std::size_t>(y * width + x)] = 230;
+            if ((x > 20 && y < 9) || (x - 8) * (x - 8) + (y - 15) * (y - 15) < 20)
+                plane[static_cast<std::size_t>(y * width + x)] = 230;
     for (const double radius : {0.7, 3.0, 8.5}) {
         std::vector<std::uint8_t> blurred = plane;
         drawing::blurPlane(blurred.data(), width, height, width, 1, radius);
@@ -61,7 +64,8 @@ TEST(AlphaMaskBlur, FlatAreasStayExactlyFlatAndOtherBytesOfAPixelAreUntouched) {
     for (const std::uint8_t level : {std::uint8_t{0}, std::uint8_t{128}, std::uint8_t{255}}) {
         // One channel of 32-bit pixels: the other three bytes must come through as they were.
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(19 * 11 * 4));
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 4 == 3 ? level : static_cast<std::uint8_t>(i % 4 + 1);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i % 4 == 3 ? level : static_cast<std::uint8_t>(i % 4 + 1);
         drawing::blurPlane(pixels.data() + 3, 19, 11, 19 * 4, 4, 6);
         for (std::size_t i = 0; i < pixels.size(); ++i)
             ASSERT_EQ(pixels[i], i % 4 == 3 ? level : i % 4 + 1) << "level " << int(level) << " byte " << i;
@@ -82,7 +86,9 @@ TEST(AlphaMaskBlur, EmptyStretchesChangeNothingOfWhatIsBlurredBesideThem) {
     const int small = island + 2 * margin;
     std::vector<std::uint8_t> alone(static_cast<std::size_t>(small * small), 0);
     for (int y = 0; y < island; ++y)
-        for (int x = 0; x < island; ++x) alone[static_cast<std::size_t>((y + margin) * small + x + margin)] = static_cast<std::uint8_t>(40 + 25 * ((x + y) % 9));
+        for (int x = 0; x < island; ++x)
+            alone[static_cast<std::size_t>((y + margin) * small + x + margin)] =
+                static_cast<std::uint8_t>(40 + 25 * ((x + y) % 9));
     std::vector<std::uint8_t> blurredAlone = alone;
     drawing::blurPlane(blurredAlone.data(), small, small, small, 1, radius);
 
@@ -92,7 +98,9 @@ TEST(AlphaMaskBlur, EmptyStretchesChangeNothingOfWhatIsBlurredBesideThem) {
     std::vector<std::uint8_t> wide(static_cast<std::size_t>(width * height), 0);
     for (const auto& [left, top] : corners)
         for (int y = 0; y < small; ++y)
-            for (int x = 0; x < small; ++x) wide[static_cast<std::size_t>((top + y) * width + left + x)] = alone[static_cast<std::size_t>(y * small + x)];
+            for (int x = 0; x < small; ++x)
+                wide[static_cast<std::size_t>((top + y) * width + left + x)] =
+                    alone[static_cast<std::size_t>(y * small + x)];
     drawing::blurPlane(wide.data(), width, height, width, 1, radius);
     std::size_t nonZero = 0;
     for (const std::uint8_t sample : wide) nonZero += sample != 0;
@@ -102,7 +110,8 @@ TEST(AlphaMaskBlur, EmptyStretchesChangeNothingOfWhatIsBlurredBesideThem) {
     for (const auto& [left, top] : corners)
         for (int y = 0; y < small; ++y)
             for (int x = 0; x < small; ++x)
-                ASSERT_EQ(wide[static_cast<std::size_t>((top + y) * width + left + x)], blurredAlone[static_cast<std::size_t>(y * small + x)])
+                ASSERT_EQ(wide[static_cast<std::size_t>((top + y) * width + left + x)],
+                          blurredAlone[static_cast<std::size_t>(y * small + x)])
                     << "island at " << left << "," << top << ", pixel " << x << "," << y;
 }
 

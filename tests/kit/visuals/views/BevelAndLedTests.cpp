@@ -11,8 +11,8 @@
 namespace quorvel {
 namespace {
 
-using testing::PaintedImage;
 using testing::opaque;
+using testing::PaintedImage;
 
 constexpr QRgb background = qRgba(0x2B, 0x2C, 0x2F, 255);
 
@@ -41,7 +41,8 @@ TEST(Shape, ContinuousCornersFillTheFrameEaseInFromTheEdgesAndFallBackWhenTooTig
     EXPECT_TRUE(round.contains(QPointF(10.2, 15.5)));
     EXPECT_FALSE(smooth.contains(QPointF(10.2, 15.5)));
     EXPECT_TRUE(smooth.contains(QPointF(10.3, 20.5)));
-    EXPECT_EQ(Shape::continuousRoundedRectangle(7).in(QRectF(0, 0, 100, 12)), Shape::roundedRectangle(7).in(QRectF(0, 0, 100, 12)));
+    EXPECT_EQ(Shape::continuousRoundedRectangle(7).in(QRectF(0, 0, 100, 12)),
+              Shape::roundedRectangle(7).in(QRectF(0, 0, 100, 12)));
     EXPECT_TRUE(Shape::continuousRoundedRectangle(7).in(QRectF(0, 0, std::nan(""), 12)).isEmpty());
     // No radius: the plain rectangle (the phone icon's plate).
     EXPECT_EQ(Shape::continuousRoundedRectangle(0).in(frame), Shape::rectangle().in(frame));

@@ -133,7 +133,9 @@ TEST(HideKey, DrawsItsGlyphsAtTheKeysSizeAndLightensWhileHovered) {
 
     auto capAndGlyph = [](bool hovering) {
         PaintedImage image(QSizeF(40, 40), 2);
-        image.paint([&](QPainter& painter) { HideKey{28, HideKey::Glyph::strip, hovering}.paint(painter, QPointF(6, 6)); });
+        image.paint([&](QPainter& painter) {
+            HideKey{28, HideKey::Glyph::strip, hovering}.paint(painter, QPointF(6, 6));
+        });
         // A point on the cap away from the glyph, and one on the upper bar.
         return std::pair{image.at(6 + 14, 6 + 5), image.at(6 + 14, 6 + 14 - 2.5)};
     };

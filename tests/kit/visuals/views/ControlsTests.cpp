@@ -130,7 +130,8 @@ QColor colourOfSeenIt(bool alarm, bool acknowledgeable) {
     Recorder recorder;
     const Controls controls = panel(recorder, acknowledgeable, alarm);
     const auto parts = controls.layout(width);
-    QImage image(static_cast<int>(width), static_cast<int>(parts.size.height()) + 8, QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(width), static_cast<int>(parts.size.height()) + 8,
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(drawing::toQColor(Tokens::chassis));
     QPainter painter(&image);
     controls.paint(painter, QRectF(0, 0, width, parts.size.height()));

@@ -91,8 +91,9 @@ TEST(DiskDrive, LedAndDymoTellABrokenDisplay) {
 
     DeviceDisplay offline = DeviceSamples::display("broke", start);
     offline.live = false;
-    const QColor dark = painted(DiskDrive{offline, {MascotMotion::broke, start, true}, false, DriveMetrics::mac()}, start)
-                            .pixelColor(ledCentre);
+    const QColor dark =
+        painted(DiskDrive{offline, {MascotMotion::broke, start, true}, false, DriveMetrics::mac()}, start)
+            .pixelColor(ledCentre);
     EXPECT_EQ(dark.rgb(), drawing::toQColor(Tokens::steel).rgb());
 }
 
@@ -100,8 +101,10 @@ TEST(DiskDrive, DrawsTheFloppyAboveTheSlotOnlyWhenItIsOut) {
     // A point of the floppy's label, above the drive's own frame once the floppy is out.
     const QPoint aboveTheDrive(76 + 50, 20 - 5);
     const QColor chassis = drawing::toQColor(Tokens::chassis);
-    EXPECT_NE(painted(drive("done", {MascotMotion::done, start, true}), start).pixelColor(aboveTheDrive).rgb(), chassis.rgb());
-    EXPECT_EQ(painted(drive("running", {MascotMotion::done, start, true}), start).pixelColor(aboveTheDrive).rgb(), chassis.rgb());
+    EXPECT_NE(painted(drive("done", {MascotMotion::done, start, true}), start).pixelColor(aboveTheDrive).rgb(),
+              chassis.rgb());
+    EXPECT_EQ(painted(drive("running", {MascotMotion::done, start, true}), start).pixelColor(aboveTheDrive).rgb(),
+              chassis.rgb());
     // Still in at the start of the motion: hidden under the slot.
     EXPECT_EQ(painted(drive("done", playingDone), start).pixelColor(aboveTheDrive).rgb(), chassis.rgb());
 }
@@ -120,7 +123,8 @@ TEST(FloppyLabelView, CutsALongProjectButSaysAllOfIt) {
 
 TEST(MascotMotion, PlaysOnceForExactlyDoneBrokeAndCrashed) {
     for (const MascotMotion motion : allMascotMotions) {
-        const bool oneShot = motion == MascotMotion::done || motion == MascotMotion::broke || motion == MascotMotion::crashed;
+        const bool oneShot =
+            motion == MascotMotion::done || motion == MascotMotion::broke || motion == MascotMotion::crashed;
         EXPECT_EQ(playsOnce(motion), oneShot) << rawValue(motion);
     }
 }

@@ -14,8 +14,8 @@
 namespace quorvel {
 namespace {
 
-using testing::PaintedImage;
 using testing::opaque;
+using testing::PaintedImage;
 
 TEST(DrawingColours, PaletteColoursBecomeTheirEightBitValues) {
     EXPECT_EQ(drawing::toQColor(Tokens::acid).rgba(), opaque(0xC8F03C));
@@ -81,7 +81,7 @@ TEST(DrawingShadows, ABlurredShadowSpreadsAndIsCachedOncePerShapeAndSize) {
     });
     EXPECT_EQ(drawing::cachedShadowCount(), before + 1);
     EXPECT_GT(picture.at(15, 15).alpha(), 240);
-    EXPECT_GT(picture.at(21.5, 15).alpha(), 20);   // spread past the edge
+    EXPECT_GT(picture.at(21.5, 15).alpha(), 20);  // spread past the edge
     EXPECT_LT(picture.at(21.5, 15).alpha(), 200);
     EXPECT_EQ(picture.at(1, 1).alpha(), 0);
     PaintedImage moved({40, 40}, 2);
@@ -199,7 +199,8 @@ TEST(DrawingLayers, GroupOpacityHidesWhatLiesUnderTheGroupsOwnParts) {
         painter.fillRect(QRectF(6, 6, 8, 8), QColor(255, 0, 0));
     };
     PaintedImage grouped({16, 16}, 2, Qt::white);
-    grouped.paint([&](QPainter& painter) { drawing::paintWithOpacity(painter, QRectF(0, 0, 16, 16), 0.4, twoSquares); });
+    grouped.paint(
+        [&](QPainter& painter) { drawing::paintWithOpacity(painter, QRectF(0, 0, 16, 16), 0.4, twoSquares); });
     EXPECT_EQ(grouped.rgb(3, 3), grouped.rgb(7, 7)) << "the overlap looks like the rest";
     EXPECT_NEAR(grouped.at(3, 3).greenF(), 0.6, 0.01);
 

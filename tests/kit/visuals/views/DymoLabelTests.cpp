@@ -20,7 +20,9 @@ TEST(DymoLabel, TiltIsTheFnvHashOfTheUtf8BytesMappedOntoPlusMinusOneAndAHalfDegr
     EXPECT_DOUBLE_EQ(DymoLabel::tilt("A"), 1.02);
     EXPECT_DOUBLE_EQ(DymoLabel::tilt("B"), -1.12);
     EXPECT_DOUBLE_EQ(DymoLabel::tilt("\xC3\xA9"), 0.07) << "é hashed over its two UTF-8 bytes";
-    EXPECT_DOUBLE_EQ(DymoLabel::tilt("\xC3\x84PFEL \xC3\x9C" "BER"), -0.21);
+    EXPECT_DOUBLE_EQ(DymoLabel::tilt("\xC3\x84PFEL \xC3\x9C"
+                                     "BER"),
+                     -0.21);
     for (const char* text : {"", "MONDAY", "A", "B"}) {
         const double tilt = DymoLabel::tilt(text);
         EXPECT_GE(tilt, -1.5);
@@ -55,7 +57,8 @@ TEST(DymoLabel, AStraightLabelShowsItsTapeAndRaisedLetters) {
         int tapePixels = 0;
         for (double y = 8; y < 5 + size.height() - 3; y += 0.5) tapePixels += picture.rgb(7, y) == fill ? 1 : 0;
         EXPECT_GT(tapePixels, 4);
-        EXPECT_EQ(picture.rgb(5 + size.width() + 3.5, 5 + size.height() / 2), opaque(0)) << "shadow reaches 1 point, no more";
+        EXPECT_EQ(picture.rgb(5 + size.width() + 3.5, 5 + size.height() / 2), opaque(0))
+            << "shadow reaches 1 point, no more";
     }
 }
 

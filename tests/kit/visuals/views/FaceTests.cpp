@@ -42,8 +42,8 @@ DeviceView::Actions deviceActions(Calls& calls, bool withCompact = true) {
 }
 
 DeviceView device(const std::string& sample, Calls& calls, bool withCompact = true) {
-    return DeviceView(DeviceSamples::display(sample, now), DeviceControls::standard(), deviceActions(calls, withCompact),
-                      std::nullopt, FaceMoment::still(now));
+    return DeviceView(DeviceSamples::display(sample, now), DeviceControls::standard(),
+                      deviceActions(calls, withCompact), std::nullopt, FaceMoment::still(now));
 }
 
 void click(const DeviceView& view, QPointF point, DeviceView::State& state) {
@@ -74,8 +74,8 @@ TEST(DeviceView, HasOneFixedSizeWhateverTheSnapshot) {
 TEST(DeviceView, SeenItActsOnlyWhenThereIsSomethingToAcknowledge) {
     Calls calls;
     DeviceView::State state;
-    const QPointF seenIt = DeviceView::layout().controls.topLeft() +
-                           device("idle", calls).controlPanel().layout(416).seenItKey.center();
+    const QPointF seenIt =
+        DeviceView::layout().controls.topLeft() + device("idle", calls).controlPanel().layout(416).seenItKey.center();
 
     const DeviceView idle = device("idle", calls);
     ASSERT_FALSE(idle.display.acknowledgeable);
@@ -123,7 +123,8 @@ TEST(DeviceView, TheHeaderKeysHideOrSwapAndTheCompactKeyNeedsAnAction) {
     EXPECT_EQ(calls.hide, 1);
     EXPECT_EQ(calls.compact, 1);
     const QPointF onHide = keys.hideKey.topLeft() + QPointF(14, 14);
-    EXPECT_EQ(view.toolTip(onHide, HideKey::Recall::tray), QStringLiteral("Hide this window. Bring it back from the tray."));
+    EXPECT_EQ(view.toolTip(onHide, HideKey::Recall::tray),
+              QStringLiteral("Hide this window. Bring it back from the tray."));
     EXPECT_EQ(view.toolTip(onHide, HideKey::Recall::launcher),
               QStringLiteral("Hide this window. Bring it back from the launcher, or by running quorvel again."));
 
@@ -191,9 +192,9 @@ TEST(DeviceView, ListsItsControlsWithTheLabelsItDrawsAndPressesThem) {
         EXPECT_NE(found, names.end()) << name.toStdString();
         return controls.at(static_cast<std::size_t>(found - names.begin()));
     };
-    const std::vector<QString> panel{QStringLiteral("Volume"), QStringLiteral("CLAUDE"), QStringLiteral("SHELL"),
-                                     QStringLiteral("FAILS ONLY"), QStringLiteral("TEST THE ALARM"),
-                                     QStringLiteral("SEEN IT")};
+    const std::vector<QString> panel{QStringLiteral("Volume"),         QStringLiteral("CLAUDE"),
+                                     QStringLiteral("SHELL"),          QStringLiteral("FAILS ONLY"),
+                                     QStringLiteral("TEST THE ALARM"), QStringLiteral("SEEN IT")};
     ASSERT_GE(names.size(), panel.size());
     EXPECT_EQ(std::vector<QString>(names.end() - 6, names.end()), panel);
     EXPECT_TRUE(names[2].startsWith(QStringLiteral("RUNNING, ")));

@@ -72,8 +72,12 @@ TEST(Fader, DragReportsBeganEveryChangeAndOneEnd) {
     Fader fader;
     fader.value = 0.3;
     fader.actions.onDragBegan = [&] { calls.push_back("began"); };
-    fader.actions.onDragChanged = [&](double value) { calls.push_back("changed " + std::to_string(Fader::percent(value))); };
-    fader.actions.onDragEnded = [&](double value) { calls.push_back("ended " + std::to_string(Fader::percent(value))); };
+    fader.actions.onDragChanged = [&](double value) {
+        calls.push_back("changed " + std::to_string(Fader::percent(value)));
+    };
+    fader.actions.onDragEnded = [&](double value) {
+        calls.push_back("ended " + std::to_string(Fader::percent(value)));
+    };
 
     fader.press({20, 59});
     fader.drag({20, 12});

@@ -68,7 +68,8 @@ TEST(Fonts, AMissingFileIsLoggedAndTheOthersStillRegister) {
 
 TEST(Fonts, AFileThatIsNoFontIsLoggedWithItsReason) {
     testing::TemporaryFolder folder;
-    for (const auto name : Fonts::fileNames) fs::copy_file(buildFonts / std::string(name), fs::path(folder.path()) / std::string(name));
+    for (const auto name : Fonts::fileNames)
+        fs::copy_file(buildFonts / std::string(name), fs::path(folder.path()) / std::string(name));
     fs::remove(fs::path(folder.path()) / "SpaceMono-Regular.ttf");
     std::ofstream(fs::path(folder.path()) / "SpaceMono-Regular.ttf") << "not a font";
     testing::LogCapture log;

@@ -12,8 +12,8 @@
 namespace quorvel {
 namespace {
 
-using testing::PaintedImage;
 using testing::opaque;
+using testing::PaintedImage;
 
 constexpr QRgb background = qRgba(0x2B, 0x2C, 0x2F, 255);
 
@@ -22,11 +22,14 @@ TEST(KeyStyle, SizesSelectLegendPaddingCornerAndDepth) {
     const auto compact = KeyStyle::dimensions(KeyStyle::Size::compact);
     const auto phone = KeyStyle::dimensions(KeyStyle::Size::phone);
     const auto tall = KeyStyle::dimensions(KeyStyle::Size::tall);
-    EXPECT_EQ((std::array{mac.legendSize, mac.verticalPadding, mac.cornerRadius, mac.depth}), (std::array{24.0, 8.0, 7.0, 6.0}));
+    EXPECT_EQ((std::array{mac.legendSize, mac.verticalPadding, mac.cornerRadius, mac.depth}),
+              (std::array{24.0, 8.0, 7.0, 6.0}));
     EXPECT_EQ((std::array{compact.legendSize, compact.verticalPadding, compact.cornerRadius, compact.depth}),
               (std::array{24.0, 3.0, 6.0, 5.0}));
-    EXPECT_EQ((std::array{phone.legendSize, phone.verticalPadding, phone.cornerRadius, phone.depth}), (std::array{26.0, 9.0, 7.0, 6.0}));
-    EXPECT_EQ((std::array{tall.legendSize, tall.verticalPadding, tall.cornerRadius, tall.depth}), (std::array{26.0, 11.0, 7.0, 6.0}));
+    EXPECT_EQ((std::array{phone.legendSize, phone.verticalPadding, phone.cornerRadius, phone.depth}),
+              (std::array{26.0, 9.0, 7.0, 6.0}));
+    EXPECT_EQ((std::array{tall.legendSize, tall.verticalPadding, tall.cornerRadius, tall.depth}),
+              (std::array{26.0, 11.0, 7.0, 6.0}));
     EXPECT_EQ(KeyStyle(KeyStyle::Look::panel, KeyStyle::Size::phone).legendFont().pixelSize(), 26);
     EXPECT_EQ(KeyStyle(KeyStyle::Look::panel, KeyStyle::Size::compact).legendFont().pixelSize(), 24);
 }
@@ -106,8 +109,10 @@ TEST(Pad, OnShowsALitLedAndThePressedFaceOffTheSteelLedAndThePanelFace) {
         PaintedImage picture({80, Pad::height() + 2}, 2, QColor::fromRgba(background));
         picture.paint([&](QPainter& painter) { Pad{"SHELL", on, {}}.paint(painter, frame); });
         EXPECT_EQ(picture.rgb(40, 15), on ? opaque(0xC8F03C) : opaque(0x55575C)) << "LED centre";
-        EXPECT_EQ(picture.rgb(10, Pad::faceRect(frame).center().y()), on ? opaque(0x33352F) : opaque(0x3A3C41)) << "face";
-        EXPECT_EQ(picture.rgb(40, Pad::height() - 2.5), on ? background : opaque(0x1C1D1F)) << "raised depth only when off";
+        EXPECT_EQ(picture.rgb(10, Pad::faceRect(frame).center().y()), on ? opaque(0x33352F) : opaque(0x3A3C41))
+            << "face";
+        EXPECT_EQ(picture.rgb(40, Pad::height() - 2.5), on ? background : opaque(0x1C1D1F))
+            << "raised depth only when off";
     }
     EXPECT_TRUE(Pad::contains(frame, QPointF(40, 20)));
     EXPECT_FALSE(Pad::contains(frame, QPointF(40, Pad::height() - 1)));

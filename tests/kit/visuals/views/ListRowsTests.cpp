@@ -25,7 +25,8 @@ const Calendar utc{"gregorian", "UTC", "en_US"};
 const QRectF rowFrame(0, 0, width, RowFrame::height);
 
 RunningRow runningRow(SessionState state, bool onScreen) {
-    return RunningRow{"s1", "quorvel", "fix the flaky test", std::move(state), now.adding(-245), std::nullopt, onScreen};
+    return RunningRow{"s1",         "quorvel", "fix the flaky test", std::move(state), now.adding(-245),
+                      std::nullopt, onScreen};
 }
 
 FinishedRun finishedRun(FinishedRun::Chip chip, std::string title, bool ok) {
@@ -61,7 +62,8 @@ TEST(RunningRowView, FutureStartReadsZeroAndAMissingProjectReadsNoTerminals) {
 }
 
 TEST(FinishedRowView, FailedShellCommandShowsRedChipTitleAndBroke) {
-    const RowLines lines = FinishedRowView{finishedRun(FinishedRun::Chip::shell, "pnpm build", false), now, utc}.lines();
+    const RowLines lines =
+        FinishedRowView{finishedRun(FinishedRun::Chip::shell, "pnpm build", false), now, utc}.lines();
     EXPECT_EQ(lines.chip.text, "SH");
     EXPECT_FALSE(lines.chip.ok);
     EXPECT_EQ(lines.title, "pnpm build");
@@ -143,7 +145,9 @@ TEST(FinishedListView, OnlyRunsWithALogAreButtonsAndEqualRunsStayApart) {
     list.activate(0);
     EXPECT_EQ(tapped, std::vector<std::size_t>{2});
 
-    list.logFor = [](std::size_t index) { return index == 2 ? std::optional<std::string>("error: boom") : std::nullopt; };
+    list.logFor = [](std::size_t index) {
+        return index == 2 ? std::optional<std::string>("error: boom") : std::nullopt;
+    };
     const auto withLog = list.layout(width);
     ASSERT_TRUE(withLog[2].log);
     EXPECT_DOUBLE_EQ(withLog[2].log->top(), withLog[2].row.bottom() + 6);

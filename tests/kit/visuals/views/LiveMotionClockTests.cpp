@@ -34,7 +34,9 @@ protected:
     LiveMotionClock live{6, reduceMotion, wall};
     int changes = 0;
 
-    void SetUp() override { QObject::connect(&live, &LiveMotionClock::changed, [this] { ++changes; }); }
+    void SetUp() override {
+        QObject::connect(&live, &LiveMotionClock::changed, [this] { ++changes; });
+    }
 };
 
 TEST_F(LiveMotionClockTest, ANewMotionKeyRestartsTheClockAndTheSameKeyChangesNothing) {

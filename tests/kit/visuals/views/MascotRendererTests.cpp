@@ -43,10 +43,11 @@ TEST(MascotRenderer, KeysThatCannotBeDrawnGiveNothingAndNeverGrowTheCache) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const std::size_t before = MascotRenderer::cacheSize();
-    for (const Key& key : {Key{Face::happy, false, false, 0, 0, 2, false}, Key{Face::happy, false, false, 0, nan, 2, false},
-                           Key{Face::happy, false, false, 0, 4, nan, true}, Key{Face::happy, false, false, 0, infinity, 1, false},
-                           Key{Face::happy, false, false, 0, -4, -2, false}, Key{Face::happy, false, false, 0, 600, 1, false},
-                           Key{Face::happy, false, false, 0, 0.01, 1, false}}) {
+    for (const Key& key :
+         {Key{Face::happy, false, false, 0, 0, 2, false}, Key{Face::happy, false, false, 0, nan, 2, false},
+          Key{Face::happy, false, false, 0, 4, nan, true}, Key{Face::happy, false, false, 0, infinity, 1, false},
+          Key{Face::happy, false, false, 0, -4, -2, false}, Key{Face::happy, false, false, 0, 600, 1, false},
+          Key{Face::happy, false, false, 0, 0.01, 1, false}}) {
         EXPECT_FALSE(MascotRenderer::image(key)) << key.cell << " " << key.pixelScale;
         EXPECT_FALSE(MascotRenderer::image(key));
     }
@@ -106,7 +107,8 @@ TEST(MascotRenderer, AShiftedFaceIsCutAtTheScreensEdge) {
         const Key far{Face::happy, false, false, shift, 4, 1, false};
         const QImage blank = *MascotRenderer::render(far);
         for (int column = 3; column <= 12; ++column)
-            for (int row = 3; row <= 9; ++row) ASSERT_EQ(cellColour(blank, far, column, row), opaque(0x0F130F)) << shift;
+            for (int row = 3; row <= 9; ++row)
+                ASSERT_EQ(cellColour(blank, far, column, row), opaque(0x0F130F)) << shift;
     }
 }
 
@@ -133,11 +135,14 @@ TEST(MascotView, DrawsWithWholeCellsTheSameCellsAsTheRenderer) {
     ASSERT_EQ(picture.image().size(), rendered.size());
     int differing = 0;
     for (int y = 0; y < rendered.height(); ++y)
-        for (int x = 0; x < rendered.width(); ++x) differing += picture.image().pixel(x, y) != rendered.pixel(x, y) ? 1 : 0;
+        for (int x = 0; x < rendered.width(); ++x)
+            differing += picture.image().pixel(x, y) != rendered.pixel(x, y) ? 1 : 0;
     EXPECT_EQ(differing, 0);
 
     testing::PaintedImage shiftedFar({48, 48}, 1);
-    shiftedFar.paint([](QPainter& painter) { MascotView{Face::happy, 3, false, INT_MIN, false}.paint(painter, QPointF(0, 0)); });
+    shiftedFar.paint([](QPainter& painter) {
+        MascotView{Face::happy, 3, false, INT_MIN, false}.paint(painter, QPointF(0, 0));
+    });
     EXPECT_EQ(shiftedFar.rgb(4.5 * 3, 4.5 * 3), opaque(0x0F130F));
 }
 

@@ -28,7 +28,8 @@ TEST(MascotTimeline, AFinishedClockShowsTheStillPoseOfTheDisplaysMotion) {
     EXPECT_EQ(pose, MascotPose::still(MascotMotion::done));
     EXPECT_DOUBLE_EQ(pose.floppyOut, 1);
     // Even a clock finished on another motion: the display's motion rests.
-    EXPECT_EQ(MascotTimeline::pose(MascotMotion::broke, finished, false, 6, start), MascotPose::still(MascotMotion::broke));
+    EXPECT_EQ(MascotTimeline::pose(MascotMotion::broke, finished, false, 6, start),
+              MascotPose::still(MascotMotion::broke));
     EXPECT_FALSE(MascotTimeline::runs(MascotMotion::done, finished, false));
 }
 
@@ -58,7 +59,8 @@ TEST(MascotTimeline, APlayingTimelineDrawsThePoseOfItsLatestScheduledChange) {
     // Between two change times the picture is that of the earlier one.
     const double between = (times[2] + times[3]) / 2;
     EXPECT_EQ(MascotTimeline::scheduledDate(playing, 6, start.adding(between)), start.adding(times[2]));
-    EXPECT_EQ(MotionSchedule::pictureNumbers(MascotTimeline::pose(MascotMotion::done, playing, false, 6, start.adding(between)), 6),
+    EXPECT_EQ(MotionSchedule::pictureNumbers(
+                  MascotTimeline::pose(MascotMotion::done, playing, false, 6, start.adding(between)), 6),
               MotionSchedule::pictureNumbers(MascotPose::compute(false, MascotMotion::done, times[2]), 6));
     EXPECT_EQ(MascotTimeline::nextChange(playing, 6, start.adding(between)), start.adding(times[3]));
     // At a change time itself the next change is the one after it, never the same again.

@@ -47,12 +47,14 @@ TEST(TabBlock, ShortListsAreFilledWithBlankRowsToThree) {
 
     block.display.finished.clear();
     block.display.finishedCount = 0;
-    EXPECT_EQ(kinds(block.layout(width, ListTab::finished)), (std::vector<Kind>{Kind::empty, Kind::blank, Kind::blank}));
+    EXPECT_EQ(kinds(block.layout(width, ListTab::finished)),
+              (std::vector<Kind>{Kind::empty, Kind::blank, Kind::blank}));
 
     TabBlock one = blockFor("running");
     one.display.running.resize(1);
     EXPECT_EQ(kinds(one.layout(width)), (std::vector<Kind>{Kind::running, Kind::blank, Kind::blank}));
-    EXPECT_EQ(kinds(blockFor("running").layout(width)), (std::vector<Kind>{Kind::running, Kind::running, Kind::running}));
+    EXPECT_EQ(kinds(blockFor("running").layout(width)),
+              (std::vector<Kind>{Kind::running, Kind::running, Kind::running}));
 
     // Tab row 32, then three rows of 54 six points apart: the block never changes height.
     EXPECT_DOUBLE_EQ(block.height(width), 32 + 6 + 3 * 54 + 2 * 6);
@@ -160,7 +162,8 @@ TEST(TabBlock, PaintsEverySampleOnBothTabsAndMidSlide) {
             block.paint(painter, QRectF(0, 0, width, block.height(width)));
             painter.end();
             // The selected tab key is drawn.
-            const QRectF key = tab == ListTab::running ? block.layout(width).runningKey : block.layout(width).finishedKey;
+            const QRectF key =
+                tab == ListTab::running ? block.layout(width).runningKey : block.layout(width).finishedKey;
             EXPECT_GT(image.pixelColor(key.center().toPoint()).alpha(), 0) << name;
         }
     }

@@ -32,9 +32,9 @@ TEST(FreedesktopNotificationCenterTest, EscapesMarkup) {
 
 TEST(FreedesktopNotificationCenterTest, WithoutABusEverythingFailsAtOnce) {
     testing::ensureApplication();
-    FreedesktopNotificationCenter center({QStringLiteral("Quorvel"), {}, {}},
-                                         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                       QStringLiteral("no-bus")));
+    FreedesktopNotificationCenter center(
+        {QStringLiteral("Quorvel"), {}, {}},
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
     std::optional<Expected<bool, DesktopError>> authorization;
     center.requestAuthorization([&](Expected<bool, DesktopError> answer) { authorization = answer; });
     ASSERT_TRUE(authorization);
@@ -81,7 +81,8 @@ protected:
 
     FakeNotificationService service;
     bool serving = false;
-    FreedesktopNotificationCenter center{{QStringLiteral("Quorvel"), QStringLiteral("quorvel"), QStringLiteral("quorvel")}};
+    FreedesktopNotificationCenter center{
+        {QStringLiteral("Quorvel"), QStringLiteral("quorvel"), QStringLiteral("quorvel")}};
 };
 
 TEST_F(FreedesktopNotificationCenterOnBusTest, PostsTheBannerAsItsOwnSilentNotification) {

@@ -26,8 +26,8 @@ protected:
         QObject::connect(&thread, &QThread::finished, logind, &QObject::deleteLater);
         thread.start();
         QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, peerConnection);
-        ASSERT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/login1"), logind,
-                                        QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            peer.registerObject(QStringLiteral("/org/freedesktop/login1"), logind, QDBusConnection::ExportAllSlots));
     }
     void TearDown() override {
         if (!thread.isRunning()) return;
@@ -38,7 +38,9 @@ protected:
         thread.quit();
         thread.wait();
     }
-    void serve() { ASSERT_TRUE(QDBusConnection(peerConnection).registerService(QStringLiteral("org.freedesktop.login1"))); }
+    void serve() {
+        ASSERT_TRUE(QDBusConnection(peerConnection).registerService(QStringLiteral("org.freedesktop.login1")));
+    }
 
     QThread thread;
     FakeLogind* logind = nullptr;
@@ -64,7 +66,8 @@ TEST_F(LogindSleepInhibitorTest, TakesABlockingSleepAndIdleLockAndKeepsItUntilRe
     EXPECT_FALSE(FakeLogind::released(readEnd)) << "the lock was let go while held";
 
     hold->reset();
-    EXPECT_TRUE(testing::waitUntil([&] { return FakeLogind::released(readEnd); }, 2000)) << "the lock outlived its hold";
+    EXPECT_TRUE(testing::waitUntil([&] { return FakeLogind::released(readEnd); }, 2000))
+        << "the lock outlived its hold";
 }
 
 TEST_F(LogindSleepInhibitorTest, ARefusalOrAMissingLogindIsAnError) {
@@ -92,4 +95,3 @@ TEST(LogindSleepInhibitorWithoutBusTest, SaysThereIsNoSystemBus) {
 
 }  // namespace
 }  // namespace quorvel
-

@@ -48,11 +48,12 @@ TEST_F(ScreenSaverMonitorTest, TheFreedesktopScreenSaverLocksAndUnlocks) {
 
 TEST_F(ScreenSaverMonitorTest, GnomesScreenSaverIsHeardToo) {
     for (const char* active : {"boolean:true", "boolean:false"}) {
-        EXPECT_EQ(QProcess::execute(QStringLiteral("dbus-send"),
-                                    {QStringLiteral("--session"), QStringLiteral("--type=signal"),
-                                     QStringLiteral("/org/gnome/ScreenSaver"),
-                                     QStringLiteral("org.gnome.ScreenSaver.ActiveChanged"), QString::fromLatin1(active)}),
-                  0);
+        EXPECT_EQ(
+            QProcess::execute(
+                QStringLiteral("dbus-send"),
+                {QStringLiteral("--session"), QStringLiteral("--type=signal"), QStringLiteral("/org/gnome/ScreenSaver"),
+                 QStringLiteral("org.gnome.ScreenSaver.ActiveChanged"), QString::fromLatin1(active)}),
+            0);
     }
     ASSERT_TRUE(testing::waitUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<Event>{Event::screenLocked, Event::screenUnlocked}));
@@ -60,9 +61,9 @@ TEST_F(ScreenSaverMonitorTest, GnomesScreenSaverIsHeardToo) {
 
 TEST_F(ScreenSaverMonitorTest, OtherSignalsAreIgnoredAndNothingArrivesAfterTheMonitorIsGone) {
     raise(QStringLiteral("/org/example/Saver"), QStringLiteral("org.example.ScreenSaver"), true);
-    QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                    QStringLiteral("org.freedesktop.ScreenSaver"),
-                                                    QStringLiteral("WakeUpScreen"));
+    QDBusMessage other =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                   QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("WakeUpScreen"));
     ASSERT_TRUE(sender.send(other));
     testing::runEvents(200);
     EXPECT_TRUE(events.empty());

@@ -27,7 +27,8 @@ public:
         for (int index = 0; index < screenNumber; ++index) xcb_screen_next(&screens);
         root_ = screens.data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        free(xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask)));
+        free(xcb_request_check(connection_,
+                               xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask)));
         netActiveWindow = atom("_NET_ACTIVE_WINDOW");
         setAtoms(root_, "_NET_SUPPORTED", XCB_ATOM_ATOM, {netActiveWindow, atom("_NET_CLIENT_LIST")});
         setAtoms(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {});
@@ -87,7 +88,8 @@ public:
 private:
     xcb_atom_t atom(std::string_view name) {
         auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr);
         if (reply == nullptr) return XCB_ATOM_NONE;
         const xcb_atom_t found = reply->atom;
         free(reply);
@@ -98,7 +100,8 @@ private:
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, format,
                             static_cast<std::uint32_t>(count), data);
     }
-    void setAtoms(xcb_window_t window, std::string_view name, xcb_atom_t type, const std::vector<std::uint32_t>& values) {
+    void setAtoms(xcb_window_t window, std::string_view name, xcb_atom_t type,
+                  const std::vector<std::uint32_t>& values) {
         set(window, atom(name), type, 32, values.data(), values.size());
         xcb_flush(connection_);
     }
@@ -143,7 +146,8 @@ TEST_F(X11WindowActivatorTest, RaisesTheFirstWindowOfTheClassWhoseTitleNamesTheF
 }
 
 TEST_F(X11WindowActivatorTest, MatchesEitherPartOfTheClassAndLegacyTitles) {
-    const xcb_window_t code = manager->addWindow("code", "Code", FakeWindowManager::Title{"caf\xE9 - Visual Studio Code", true});
+    const xcb_window_t code =
+        manager->addWindow("code", "Code", FakeWindowManager::Title{"caf\xE9 - Visual Studio Code", true});
     const auto activated = activator.activate({"code"}, "Caf\u00C9");
     ASSERT_TRUE(activated) << activated.error().message;
     EXPECT_TRUE(*activated);

@@ -1,8 +1,8 @@
 #include "platform/qt/MenuBarExtra.hpp"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "platform/qt/TaskbarPresence.hpp"
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "tests/platform/qt/DesktopPeers.hpp"
 
@@ -10,9 +10,9 @@ namespace quorvel {
 namespace {
 
 // Only an X display carries the hint; run with QT_QPA_PLATFORM=xcb under xvfb-run.
-#define SKIP_WITHOUT_X11()                                                 \
-    testing::ensureApplication();                                          \
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))           \
+#define SKIP_WITHOUT_X11()                                       \
+    testing::ensureApplication();                                \
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) \
     GTEST_SKIP() << "needs Qt on an X display (QT_QPA_PLATFORM=xcb)"
 
 TEST(TaskbarPresence, ATrayOnlyAppsWindowsSkipTheTaskbar) {
