@@ -36,7 +36,7 @@ struct FinishedRun {
     std::optional<std::string> log;
     /// The identity of the hook event that ended the run, when it had one: an event applied
     /// again after a crash finds its row here and records and tells nothing twice.
-    std::optional<std::string> eventID;
+    std::optional<std::string> eventID = std::nullopt;
 
     /// The runs newest first (stable for equal times), grouped by calendar day in `calendar`.
     static std::vector<DayGroup> groupedByDay(const std::vector<FinishedRun>& runs, Instant now,
