@@ -240,7 +240,13 @@ TEST_F(AppSavedSessionsTests, AKillJustAfterThePromptOrTheStopWasAnsweredLosesNe
             ASSERT_TRUE(rows[0].duration && rows[1].duration);
             EXPECT_LE(*rows[1].duration, stoppedAt - promptedAt + 0.05);
             EXPECT_LE(*rows[0].duration, endedAt - againAt + 0.05);
-            EXPECT_EQ(bannersSaying(first), 1);
+            // A stop's banner handed to the bus in the instant of the kill may never have left
+            // the process, and its row says the run was told: never twice, though.
+            if (afterStop) {
+                EXPECT_LE(bannersSaying(first), 1);
+            } else {
+                EXPECT_EQ(bannersSaying(first), 1);
+            }
             EXPECT_EQ(bannersSaying(second), 1);
             EXPECT_EQ(app.terminate(), std::optional<int>(0));
         }
