@@ -20,8 +20,12 @@ std::optional<AgentVersion> versionAt(std::string_view text, std::size_t start, 
             ++at;
         }
         const std::size_t first = at;
-        while (at < text.size() && isDigit(text[at])) parts[index] = parts[index] * 10 + (text[at++] - '0');
-        if (at == first || at - first > longestPart) return std::nullopt;
+        while (at < text.size() && isDigit(text[at])) {
+            // Refused before it could overflow: no release number is this long.
+            if (at - first >= longestPart) return std::nullopt;
+            parts[index] = parts[index] * 10 + (text[at++] - '0');
+        }
+        if (at == first) return std::nullopt;
     }
     // "2.1.346.7" or "2.1.346abc" is not this kind of version.
     if (at < text.size() &&

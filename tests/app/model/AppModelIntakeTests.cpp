@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/stores/SessionStore.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
@@ -142,7 +144,12 @@ TEST(AppModelIntakeTests, TheFilesOfABacklogGoOnlyOnceItsEventsAreHandled) {
         fewestFilesWhileHandling = std::min(fewestFilesWhileHandling, files);
     });
     model.sessions().drainSpool();
-    for (int round = 0; round < 1000 && !std::filesystem::is_empty(spool); ++round) settle();
+    // The files go with the sessions save that marks their events applied, a second or so on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!std::filesystem::is_empty(spool) && std::chrono::steady_clock::now() < giveUp) {
+        settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(handled, events);
     EXPECT_EQ(fewestFilesWhileHandling, std::size_t(events));
     // Then they go, each once: nothing is read again meanwhile.
