@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <limits>
 
+#include "platform/qt/WindowFrame.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -62,7 +64,7 @@ bool WindowFrameAutosave::restore() {
 
 void WindowFrameAutosave::save() {
     saveTimer_.stop();
-    const QRect frame = window_.frameGeometry();
+    const QRect frame = WindowFrame::of(window_);
     json::Json value = json::Json::object();
     value["x"] = frame.x();
     value["y"] = frame.y();

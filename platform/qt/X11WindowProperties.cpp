@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -141,6 +142,21 @@ std::optional<bool> takesFocus(QWindow& window) {
     const auto hints = property(x, static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     if (hints.size() < 2 || (hints[0] & 1u) == 0) return std::nullopt;
     return hints[1] != 0;
+}
+
+std::optional<QMargins> frameExtents(QWindow& window) {
+    xcb_connection_t* x = connection();
+    if (x == nullptr || window.handle() == nullptr) return std::nullopt;
+    // Left, right, top, bottom, in the server's pixels.
+    const auto values =
+        property(x, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (values.size() != 4) return std::nullopt;
+    const double ratio = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1;
+    const auto logical = [ratio](std::uint32_t pixels) {
+        // A manager's frame is a few dozen pixels; anything past a screen's size is not one.
+        return static_cast<int>(std::lround(std::min<double>(pixels, 1 << 16) / ratio));
+    };
+    return QMargins(logical(values[0]), logical(values[2]), logical(values[1]), logical(values[3]));
 }
 
 bool compositorRunning() {

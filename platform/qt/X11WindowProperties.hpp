@@ -2,6 +2,7 @@
 // The window-manager hints (EWMH) that Qt's window flags do not cover, for the app's own
 // windows on an X11 display (XWayland included). Everywhere else these do nothing and read
 // back as empty: Wayland has no such hints. Main thread.
+#include <QMargins>
 #include <QWindow>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,11 @@ std::vector<std::string> windowTypes(QWindow& window);
 std::optional<std::uint32_t> desktop(QWindow& window);
 /// WM_HINTS' input field: whether the window asks for keyboard focus; absent without hints.
 std::optional<bool> takesFocus(QWindow& window);
+
+/// The frame the window manager has put around the window (_NET_FRAME_EXTENTS), read from
+/// the server now, in the window's logical pixels; absent until a manager has framed it (and
+/// after it let go of a hidden one), and without a window manager.
+std::optional<QMargins> frameExtents(QWindow& window);
 
 /// True when a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so a
 /// translucent window shows the desktop behind it (without one its clear parts paint black).

@@ -65,20 +65,50 @@ public:
         std::vector<std::pair<std::string, xcb_window_t>> found;
         collectTitles(root_, found);
         for (const auto& [name, window] : found) {
-            if (name != title) continue;
-            xcb_get_geometry_reply_t* geometry =
-                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
-            xcb_translate_coordinates_reply_t* onRoot = xcb_translate_coordinates_reply(
-                connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
-            std::optional<Rect> place;
-            if (geometry != nullptr && onRoot != nullptr) {
-                place = Rect{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
-            }
-            std::free(geometry);
-            std::free(onRoot);
-            return place;
+            if (name == title) return placeOf(window);
         }
         return std::nullopt;
+    }
+
+    /// Where `window` lies on the screen as the server has it now (which a client's own idea of
+    /// its place follows only once the window manager has answered); absent when the window
+    /// is gone.
+    std::optional<Rect> placeOf(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        xcb_translate_coordinates_reply_t* onRoot = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        std::optional<Rect> place;
+        if (geometry != nullptr && onRoot != nullptr) {
+            place = Rect{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
+        }
+        std::free(geometry);
+        std::free(onRoot);
+        return place;
+    }
+
+    /// The outermost window holding `window` (its frame, title bar included, once a window
+    /// manager has framed it; else the window itself) as the server has it now: what the user
+    /// sees. Absent when the window is gone.
+    std::optional<Rect> frameOf(xcb_window_t window) {
+        xcb_window_t outer = window;
+        for (;;) {
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(connection_, xcb_query_tree(connection_, outer), nullptr);
+            if (tree == nullptr) return std::nullopt;
+            const xcb_window_t parent = tree->parent;
+            const bool top = parent == tree->root || parent == XCB_NONE;
+            std::free(tree);
+            if (top) break;
+            outer = parent;
+        }
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, outer), nullptr);
+        if (geometry == nullptr) return std::nullopt;
+        const int border = geometry->border_width;
+        const Rect frame{geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border};
+        std::free(geometry);
+        return frame;
     }
 
     /// The two parts of the WM_CLASS of the viewable window titled `title` (instance name,

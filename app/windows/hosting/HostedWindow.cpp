@@ -16,6 +16,7 @@
 
 #include "app/windows/hosting/ScreenFrames.hpp"
 #include "app/windows/hosting/WindowPlacement.hpp"
+#include "platform/qt/WindowFrame.hpp"
 
 namespace quorvel {
 
@@ -43,8 +44,15 @@ protected:
         } else if (armed_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move) && host_.window_ &&
                    host_.window_->windowHandle() != nullptr && host_.window_->windowHandle()->isExposed()) {
             // The manager may tell the frame's size after the window first appears (as it
-            // moves it into the frame): until a frame is known, each of these fits again.
-            if (host_.window_->frameGeometry() != host_.window_->geometry()) armed_ = false;
+            // moves it into the frame): until a frame is known, each of these fits again. Not
+            // after: while the manager and Qt still trade the window's place, a fit by each
+            // passing place could chase it. A frame not yet around the window (Qt's guess while
+            // the manager reparents it: 1x1 at the corner) would place it by nothing real: the
+            // next of these fits instead.
+            const QRect frame = WindowFrame::of(*host_.window_);
+            const QRect inner = host_.window_->geometry();
+            if (!frame.contains(inner)) return QObject::eventFilter(watched, event);
+            if (frame != inner) armed_ = false;
             host_.fitOnScreen();
         }
         return QObject::eventFilter(watched, event);
@@ -64,7 +72,7 @@ const QScreen* screenOf(const QWidget& window) {
     if (const QWindow* handle = window.windowHandle(); handle != nullptr && handle->screen() != nullptr) {
         return handle->screen();
     }
-    if (const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center())) return screen;
+    if (const QScreen* screen = QGuiApplication::screenAt(WindowFrame::of(window).center())) return screen;
     return QGuiApplication::primaryScreen();
 }
 
@@ -152,7 +160,7 @@ QSize HostedWindow::idealSize() const {
 QSize HostedWindow::roomOnScreen() const {
     const QScreen* screen = screenOf(*window_);
     if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    const QSize frameExtra = window_->frameGeometry().size() - window_->size();
+    const QSize frameExtra = WindowFrame::of(*window_).size() - window_->size();
     return (screen->availableGeometry().size() - frameExtra).expandedTo(QSize(1, 1));
 }
 
@@ -165,7 +173,7 @@ void HostedWindow::yieldToScreen(QSize room) {
 void HostedWindow::fitContent() {
     if (!window_ || !keepsIdealHeight_) return;
     const QScreen* screen = screenOf(*window_);
-    const bool wasInside = screen != nullptr && screen->availableGeometry().contains(window_->frameGeometry());
+    const bool wasInside = screen != nullptr && screen->availableGeometry().contains(WindowFrame::of(*window_));
     const QSize ideal = idealSize();
     const QSize room = roomOnScreen();
     yieldToScreen(room);
@@ -173,11 +181,11 @@ void HostedWindow::fitContent() {
     const int width = ideal.width() + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
     const QSize fitted(std::min(width, room.width()), scrolls ? room.height() : ideal.height());
     if (fitted == window_->size() && window_->minimumSize() == window_->maximumSize()) return;
-    const QSize frameExtra = window_->frameGeometry().size() - window_->size();
+    const QSize frameExtra = WindowFrame::of(*window_).size() - window_->size();
     window_->setFixedSize(fitted);
     // A window that lay inside the screen still does once it has grown.
     if (wasInside && window_->isVisible()) {
-        const QRectF frame(window_->frameGeometry().topLeft(), fitted + frameExtra);
+        const QRectF frame(WindowFrame::of(*window_).topLeft(), fitted + frameExtra);
         const QPointF place = WindowPlacement::inside(frame, QRectF(screen->availableGeometry()));
         if (place != frame.topLeft()) {
             window_->move(static_cast<int>(std::lround(place.x())), static_cast<int>(std::lround(place.y())));
@@ -202,7 +210,7 @@ void HostedWindow::fitOnScreen() {
         const int height = std::clamp(window_->height(), lowest, highest);
         if (height != window_->height()) window_->resize(window_->width(), height);
     }
-    const QRectF frame(window_->frameGeometry());
+    const QRectF frame(WindowFrame::of(*window_));
     // A first place lies inside the screen; a place the user chose is kept while the window
     // still meets a screen, as the device's is.
     const std::optional<QPointF> place =

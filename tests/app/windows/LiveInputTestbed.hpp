@@ -39,9 +39,28 @@ using testing::X11Input;
 
 inline bool windowManagerRunning() { return testing::X11Input().windowManagerRunning(); }
 
+/// Shown and settled: exposed, and where the app put it as the X server has it. Just after a
+/// window appears, the window manager may not yet have moved it, and the app's idea of its
+/// place (every point mapped from the window with it) runs ahead of the screen, so a click
+/// aimed by it misses. These displays draw at scale 1, so the server's
+/// pixels are the window's.
 inline bool mapped(QWidget* window) {
-    return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
-           window->windowHandle()->isExposed();
+    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr ||
+        !window->windowHandle()->isExposed()) {
+        return false;
+    }
+    const QRect place = window->geometry();
+    if (window->mapToGlobal(QPoint()) != place.topLeft()) return false;
+    const auto onServer = X11Input().placeOf(static_cast<xcb_window_t>(window->winId()));
+    return onServer && QRect(onServer->x, onServer->y, onServer->width, onServer->height) == place;
+}
+
+/// The window's frame, title bar included, as the X server has it (what the user sees, not
+/// Qt's idea of it); an empty rectangle when there is none.
+inline QRect frameOnScreen(QWidget* window) {
+    if (window == nullptr || window->windowHandle() == nullptr) return {};
+    const auto frame = X11Input().frameOf(static_cast<xcb_window_t>(window->winId()));
+    return frame ? QRect(frame->x, frame->y, frame->width, frame->height) : QRect();
 }
 
 inline QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }

@@ -3,7 +3,8 @@
 // Xft.dpi 192; app_windows_x11_screens_two_monitors: a 2560x1600 monitor beside a 1280x720 one drawn
 // at twice the scale), with openbox framing the windows: every window, title bar included,
 // lies inside its screen's available area, every control of it can be scrolled into view, and
-// a window taken onto another monitor is fitted to that one.
+// a window taken onto another monitor is fitted to that one. Frames are the window manager's
+// word read from the server at each look: Qt's own can lag behind it.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 
 #include "app/windows/hosting/HostedWindow.hpp"
 #include "app/windows/settings/SettingsView.hpp"
+#include "platform/qt/WindowFrame.hpp"
 #include "tests/app/windows/LiveWindowsTestbed.hpp"
 
 namespace quorvel::testing {
@@ -62,7 +64,7 @@ class ScreenFitTest : public LiveWindowsTest {
 protected:
     QWidget* hosted(WindowHost& host) { return static_cast<HostedWindow&>(host).window(); }
     static QRect availableOf(const QWidget& window) {
-        const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+        const QScreen* screen = QGuiApplication::screenAt(WindowFrame::of(window).center());
         return screen != nullptr ? screen->availableGeometry() : QRect();
     }
 };
@@ -80,11 +82,14 @@ TEST_F(ScreenFitTest, SettingsFinishedAndSetupLieInsideTheScreenAndEveryControlS
         QWidget* window = hosted(shown.host);
         ASSERT_TRUE(waitUntil([&] { return mapped(window); })) << shown.name;
         // Framed by the window manager, then fitted again.
-        EXPECT_TRUE(waitUntil([&] { return available().contains(window->frameGeometry()); }))
-            << shown.name << ": frame " << describe(window->frameGeometry()).toStdString() << " in "
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect frame = WindowFrame::of(*window);
+            return frame.height() > window->height() && available().contains(frame);
+        })) << shown.name
+            << ": frame " << describe(WindowFrame::of(*window)).toStdString() << " in "
             << describe(available()).toStdString() << ", heights " << window->minimumHeight() << ".."
             << window->maximumHeight();
-        EXPECT_GT(window->frameGeometry().height(), window->height()) << shown.name << ": the title bar counts";
+        EXPECT_GT(WindowFrame::of(*window).height(), window->height()) << shown.name << ": the title bar counts";
         EXPECT_EQ(buttonsOutOfReach(*window), std::vector<std::string>()) << shown.name;
         EXPECT_FALSE(window->findChildren<QAbstractButton*>().isEmpty()) << shown.name;
         shown.host.hide();
@@ -111,11 +116,11 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
     for (QWidget* window : {static_cast<QWidget*>(device()), settings}) {
         EXPECT_TRUE(waitUntil(
             [&] {
-                const QRect frame = window->frameGeometry();
+                const QRect frame = WindowFrame::of(*window);
                 return frame.width() <= room.width() && frame.height() <= room.height() && frame.top() >= room.top();
             },
             5000))
-            << window->windowTitle().toStdString() << ": " << describe(window->frameGeometry()).toStdString() << " on "
+            << window->windowTitle().toStdString() << ": " << describe(WindowFrame::of(*window)).toStdString() << " on "
             << describe(room).toStdString();
     }
     EXPECT_LT(device()->contentScale(), 1);
@@ -130,7 +135,7 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
         << describe(device()->geometry()).toStdString();
     EXPECT_TRUE(waitUntil([&] { return settings->height() >= SettingsView::minimumHeight; }, 5000))
         << settings->height();
-    EXPECT_TRUE(large->availableGeometry().contains(settings->frameGeometry()));
+    EXPECT_TRUE(large->availableGeometry().contains(WindowFrame::of(*settings)));
 }
 
 }  // namespace

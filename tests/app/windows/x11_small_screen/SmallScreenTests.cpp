@@ -1,5 +1,6 @@
 // The app's windows on a laptop's 1366x768 screen with a window manager (openbox, EWMH): the
-// device and the settings window lie inside the screen's available area.
+// device and the settings window lie inside the screen's available area, frames as the X
+// server has them.
 #include "tests/app/windows/LiveInputTestbed.hpp"
 
 namespace quorvel {
@@ -20,12 +21,12 @@ TEST_F(SmallScreenTest, TheDeviceIsDrawnSmallerToFitTheScreenWholeAndItsKeysStil
     const QSize own = device()->content().size();
     ASSERT_GT(own.height(), available().height()) << "the device at its own size is taller than this screen";
     // Whole on the screen, the floppy drive at its foot included.
-    ASSERT_TRUE(waitUntil([&] { return available().contains(device()->frameGeometry()); }))
-        << device()->frameGeometry().top() << ".." << device()->frameGeometry().bottom();
+    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(device())); }))
+        << frameOnScreen(device()).top() << ".." << frameOnScreen(device()).bottom();
     EXPECT_EQ(device()->height(), available().height());
     EXPECT_LT(device()->contentScale(), 1);
     EXPECT_NEAR(device()->width(), own.width() * device()->contentScale(), 1);
-    EXPECT_NEAR(device()->frameGeometry().center().x(), available().center().x(), 2);
+    EXPECT_NEAR(frameOnScreen(device()).center().x(), available().center().x(), 2);
 
     // A click where the scaled key is drawn reaches it.
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(device());
@@ -40,12 +41,12 @@ TEST_F(SmallScreenTest, TheDeviceIsDrawnSmallerToFitTheScreenWholeAndItsKeysStil
     EXPECT_TRUE(waitUntil([&] { return model.device().alarmTestStep() == std::optional<int>(0); }));
 
     // Remembered at its scaled size, and shown again at the same place and scale.
-    const QRect frame = device()->frameGeometry();
+    const QRect frame = frameOnScreen(device());
     testbed.windows->setDeviceVisible(false);
     ASSERT_EQ(WindowFrameAutosave::savedFrame(*testbed.defaults, "QuorvelDeviceWindow"), std::optional<QRect>(frame));
     testbed.windows->setDeviceVisible(true);
     ASSERT_TRUE(waitUntil([&] { return mapped(device()); }));
-    EXPECT_EQ(device()->frameGeometry(), frame);
+    EXPECT_EQ(frameOnScreen(device()), frame);
 }
 
 TEST_F(SmallScreenTest, ADevicePutPartlyOffTheScreenStaysWhereTheUserPutIt) {
@@ -54,26 +55,26 @@ TEST_F(SmallScreenTest, ADevicePutPartlyOffTheScreenStaysWhereTheUserPutIt) {
     // Tucked at the right edge, a third of it past the screen.
     const QPoint tucked(available().right() - device()->width() * 2 / 3, available().top() + 10);
     device()->move(tucked);
-    ASSERT_TRUE(waitUntil([&] { return device()->frameGeometry().topLeft() == tucked; }));
+    ASSERT_TRUE(waitUntil([&] { return frameOnScreen(device()).topLeft() == tucked; }));
     testbed.windows->setDeviceVisible(false);
     testbed.windows->setDeviceVisible(true);
     ASSERT_TRUE(waitUntil([&] { return mapped(device()); }));
     runEvents(300);
-    EXPECT_EQ(device()->frameGeometry().topLeft(), tucked);
+    EXPECT_EQ(frameOnScreen(device()).topLeft(), tucked);
     testbed.windows->setStripVisible(true);
     testbed.windows->setDeviceVisible(false);
     testbed.windows->setDeviceVisible(true);
     testbed.windows->setStripVisible(false);
     ASSERT_TRUE(waitUntil([&] { return mapped(device()); }));
     runEvents(300);
-    EXPECT_EQ(device()->frameGeometry().topLeft(), tucked) << "nor after the strip took its turn";
+    EXPECT_EQ(frameOnScreen(device()).topLeft(), tucked) << "nor after the strip took its turn";
 
     // Pushed past the inset: back in the middle of the screen.
     device()->move(available().right() - 30, available().top() + 10);
     ASSERT_TRUE(waitUntil([&] { return device()->x() > available().right() - 40; }));
     testbed.windows->setDeviceVisible(false);
     testbed.windows->setDeviceVisible(true);
-    EXPECT_TRUE(waitUntil([&] { return mapped(device()) && available().contains(device()->frameGeometry()); }));
+    EXPECT_TRUE(waitUntil([&] { return mapped(device()) && available().contains(frameOnScreen(device())); }));
 }
 
 TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
@@ -82,10 +83,10 @@ TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
     QWidget* window = hosted(testbed.windows->settingsWindow());
     ASSERT_TRUE(waitUntil([&] { return mapped(window); }));
     // Framed by the window manager, then fitted again.
-    ASSERT_TRUE(waitUntil([&] { return available().contains(window->frameGeometry()); }))
-        << "frame " << window->frameGeometry().top() << ".." << window->frameGeometry().bottom() << " in "
+    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(window)); }))
+        << "frame " << frameOnScreen(window).top() << ".." << frameOnScreen(window).bottom() << " in "
         << available().top() << ".." << available().bottom();
-    EXPECT_GT(window->frameGeometry().height(), window->height()) << "the title bar counts";
+    EXPECT_GT(frameOnScreen(window).height(), window->height()) << "the title bar counts";
     EXPECT_GE(window->height(), SettingsView::minimumHeight);
     EXPECT_LT(window->height(), SettingsView::idealHeight);
     EXPECT_EQ(window->width(), SettingsView::width);
@@ -106,9 +107,9 @@ TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
     window->move(available().left() + 30, available().bottom() + 10);
     testbed.windows->settingsWindow().show();
-    EXPECT_TRUE(waitUntil([&] { return mapped(window) && available().contains(window->frameGeometry()); }))
-        << "frame " << window->frameGeometry().left() << "," << window->frameGeometry().top() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(waitUntil([&] { return mapped(window) && available().contains(frameOnScreen(window)); }))
+        << "frame " << frameOnScreen(window).left() << "," << frameOnScreen(window).top() << " "
+        << frameOnScreen(window).width() << "x" << frameOnScreen(window).height();
 }
 
 }  // namespace
