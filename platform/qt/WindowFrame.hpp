@@ -15,4 +15,11 @@ namespace quorvel::WindowFrame {
 /// window yet.
 QRect of(const QWidget& window);
 
+/// True when Qt's idea of the window's place is the server's: just after a window is mapped
+/// or moved, Qt can hold a place the window manager has not put it at (the corner of the
+/// frame it is being put into, or a place asked for and not yet answered), and a window placed
+/// by that is placed by nothing real. Always true off X11 and for a widget with no native
+/// window.
+bool settled(const QWidget& window);
+
 }  // namespace quorvel::WindowFrame

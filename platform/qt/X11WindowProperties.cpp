@@ -2,13 +2,16 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <QGuiApplication>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace quorvel::X11WindowProperties {
 namespace {
@@ -45,6 +48,47 @@ std::vector<std::uint32_t> property(xcb_connection_t* connection, xcb_window_t w
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr));
     if (reply && reply->format == 32 && (type == XCB_GET_PROPERTY_TYPE_ANY || reply->type == type)) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    return values;
+}
+
+/// How long a look at a window's place or frame waits for the server: one held by a window
+/// manager that stopped in the middle of a grab answers no one else, and the main thread must
+/// not stop with it.
+constexpr std::chrono::milliseconds lookLimit{250};
+
+/// The reply to request `sequence`, or none once `lookLimit` has passed.
+template <typename T>
+Reply<T> boundedReply(xcb_connection_t* x, unsigned int sequence) {
+    xcb_flush(x);
+    const auto deadline = std::chrono::steady_clock::now() + lookLimit;
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return Reply<T>(static_cast<T*>(reply));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            xcb_discard_reply(x, sequence);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+/// The 32-bit values of a window's CARDINAL property, each request waited for at most
+/// `lookLimit`.
+std::vector<std::uint32_t> boundedCardinals(xcb_connection_t* x, xcb_window_t window, const char* name) {
+    const auto interned = boundedReply<xcb_intern_atom_reply_t>(
+        x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name).sequence);
+    if (!interned || interned->atom == XCB_ATOM_NONE) return {};
+    const auto reply = boundedReply<xcb_get_property_reply_t>(
+        x, xcb_get_property(x, 0, window, interned->atom, XCB_ATOM_CARDINAL, 0, 16).sequence);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_CARDINAL) {
         const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
         values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
     }
@@ -148,8 +192,7 @@ std::optional<QMargins> frameExtents(QWindow& window) {
     xcb_connection_t* x = connection();
     if (x == nullptr || window.handle() == nullptr) return std::nullopt;
     // Left, right, top, bottom, in the server's pixels.
-    const auto values =
-        property(x, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const auto values = boundedCardinals(x, static_cast<xcb_window_t>(window.winId()), "_NET_FRAME_EXTENTS");
     if (values.size() != 4) return std::nullopt;
     const double ratio = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1;
     const auto logical = [ratio](std::uint32_t pixels) {
@@ -157,6 +200,18 @@ std::optional<QMargins> frameExtents(QWindow& window) {
         return static_cast<int>(std::lround(std::min<double>(pixels, 1 << 16) / ratio));
     };
     return QMargins(logical(values[0]), logical(values[2]), logical(values[1]), logical(values[3]));
+}
+
+std::optional<QPoint> placeOnServer(QWindow& window) {
+    xcb_connection_t* x = connection();
+    if (x == nullptr || window.handle() == nullptr) return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto geometry = boundedReply<xcb_get_geometry_reply_t>(x, xcb_get_geometry(x, id).sequence);
+    if (!geometry) return std::nullopt;
+    const auto onRoot = boundedReply<xcb_translate_coordinates_reply_t>(
+        x, xcb_translate_coordinates(x, id, geometry->root, 0, 0).sequence);
+    if (!onRoot) return std::nullopt;
+    return QPoint(onRoot->dst_x, onRoot->dst_y);
 }
 
 bool compositorRunning() {

@@ -3,6 +3,7 @@
 // windows on an X11 display (XWayland included). Everywhere else these do nothing and read
 // back as empty: Wayland has no such hints. Main thread.
 #include <QMargins>
+#include <QPoint>
 #include <QWindow>
 #include <cstdint>
 #include <optional>
@@ -40,8 +41,14 @@ std::optional<bool> takesFocus(QWindow& window);
 
 /// The frame the window manager has put around the window (_NET_FRAME_EXTENTS), read from
 /// the server now, in the window's logical pixels; absent until a manager has framed it (and
-/// after it let go of a hidden one), and without a window manager.
+/// after it let go of a hidden one), without a window manager, and when the server does not
+/// answer within a quarter of a second (as while a stopped manager holds it).
 std::optional<QMargins> frameExtents(QWindow& window);
+
+/// Where the window's top-left corner lies on the screen as the server has it now, in the
+/// server's pixels; absent off X11, for a window the server no longer has, and when the
+/// server does not answer within a quarter of a second.
+std::optional<QPoint> placeOnServer(QWindow& window);
 
 /// True when a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so a
 /// translucent window shows the desktop behind it (without one its clear parts paint black).

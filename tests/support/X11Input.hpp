@@ -7,12 +7,15 @@
 // connection to the display in $DISPLAY; free of Qt, so it also watches another process's
 // windows.
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,40 @@ public:
         int width = 0;
         int height = 0;
     };
+
+    /// True when the server answers this connection within `limit`: false while another
+    /// client holds it.
+    bool answersWithin(std::chrono::milliseconds limit) {
+        const unsigned int request = xcb_get_input_focus(connection_).sequence;
+        xcb_flush(connection_);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection_, request, &reply, &error) != 0) {
+                std::free(reply);
+                std::free(error);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                xcb_discard_reply(connection_, request);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    /// Holds the server for this connection alone (a grab, as a window manager takes while it
+    /// frames a window) until `releaseServer`: other clients' requests wait till then.
+    void holdServer() {
+        xcb_grab_server(connection_);
+        // Once this is answered, the grab is in force.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    void releaseServer() {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
 
     /// Where the viewable window titled `title` lies on the screen; absent when there is none.
     std::optional<Rect> placeOf(const std::string& title) {

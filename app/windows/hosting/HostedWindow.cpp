@@ -34,34 +34,60 @@ public:
         contentTimer_.setSingleShot(true);
         contentTimer_.setInterval(0);
         connect(&contentTimer_, &QTimer::timeout, this, [this] { host_.fitContent(); });
+        unsettledTimer_.setSingleShot(true);
+        unsettledTimer_.setInterval(unsettledRetryMilliseconds);
+        connect(&unsettledTimer_, &QTimer::timeout, this, [this] { fitToFrame(); });
     }
-    void armForFrame() { armed_ = true; }
+    void armForFrame() {
+        armed_ = true;
+        unsettledRetries_ = 0;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest && watched == host_.content_) {
             contentTimer_.start();
-        } else if (armed_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move) && host_.window_ &&
-                   host_.window_->windowHandle() != nullptr && host_.window_->windowHandle()->isExposed()) {
-            // The manager may tell the frame's size after the window first appears (as it
-            // moves it into the frame): until a frame is known, each of these fits again. Not
-            // after: while the manager and Qt still trade the window's place, a fit by each
-            // passing place could chase it. A frame not yet around the window (Qt's guess while
-            // the manager reparents it: 1x1 at the corner) would place it by nothing real: the
-            // next of these fits instead.
-            const QRect frame = WindowFrame::of(*host_.window_);
-            const QRect inner = host_.window_->geometry();
-            if (!frame.contains(inner)) return QObject::eventFilter(watched, event);
-            if (frame != inner) armed_ = false;
-            host_.fitOnScreen();
+        } else if (event->type() == QEvent::Expose || event->type() == QEvent::Move) {
+            fitToFrame();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    /// Qt's place for a window can trail the server's for a while after it appears; an answer
+    /// that moves the window sends another event, one that only confirms it sends none, so the
+    /// place is looked at again on this beat, this many times at most.
+    static constexpr int unsettledRetryMilliseconds = 50;
+    static constexpr int unsettledRetriesAtMost = 40;
+
+    void fitToFrame() {
+        QWidget* window = host_.window_.get();
+        if (!armed_ || window == nullptr || window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
+            return;
+        }
+        // The manager may tell the frame's size after the window first appears (as it moves
+        // it into the frame): until a frame is known, each of these fits again; not after, so
+        // that no fit chases a place the manager and Qt still trade. A frame not yet around the
+        // window (Qt's guess while the manager reparents it: 1x1 at the corner), or a place of
+        // Qt's that the server does not have, would place it by nothing real: it waits.
+        const QRect frame = WindowFrame::of(*window);
+        const QRect inner = window->geometry();
+        if (!frame.contains(inner) || !WindowFrame::settled(*window)) {
+            if (unsettledRetries_ < unsettledRetriesAtMost) {
+                ++unsettledRetries_;
+                unsettledTimer_.start();
+            }
+            return;
+        }
+        if (frame != inner) armed_ = false;
+        host_.fitOnScreen();
+    }
+
     HostedWindow& host_;
     bool armed_ = false;
+    int unsettledRetries_ = 0;
     QTimer contentTimer_;
+    QTimer unsettledTimer_;
 };
 
 namespace {
@@ -188,7 +214,7 @@ void HostedWindow::fitContent() {
         const QRectF frame(WindowFrame::of(*window_).topLeft(), fitted + frameExtra);
         const QPointF place = WindowPlacement::inside(frame, QRectF(screen->availableGeometry()));
         if (place != frame.topLeft()) {
-            window_->move(static_cast<int>(std::lround(place.x())), static_cast<int>(std::lround(place.y())));
+            placeFrameAt(place);
         }
     }
 }
@@ -217,8 +243,18 @@ void HostedWindow::fitOnScreen() {
         firstPlace_ ? std::optional<QPointF>(WindowPlacement::inside(frame, QRectF(screen->availableGeometry())))
                     : WindowPlacement::deviceShowPlace(frame, visibleFrames(), mainVisibleFrame());
     if (place && *place != frame.topLeft()) {
-        window_->move(static_cast<int>(std::lround(place->x())), static_cast<int>(std::lround(place->y())));
+        placeFrameAt(*place);
     }
+}
+
+void HostedWindow::placeFrameAt(QPointF place) {
+    // Placed by the window itself, at its frame's offset as the manager declares it: moving
+    // the frame through Qt converts by the frame Qt last worked out, which can be one the
+    // manager had not finished, and so lands a title bar's height off.
+    const QRect frame = WindowFrame::of(*window_);
+    const QPoint offset = window_->geometry().topLeft() - frame.topLeft();
+    const QPoint corner(static_cast<int>(std::lround(place.x())), static_cast<int>(std::lround(place.y())));
+    window_->setGeometry(QRect(corner + offset, window_->size()));
 }
 
 void HostedWindow::followScreen() {

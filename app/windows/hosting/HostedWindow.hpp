@@ -69,6 +69,8 @@ private:
     void fitOnScreen();
     /// The window went onto another screen, or its screen changed: fitted as at a show.
     void followScreen();
+    /// Moves the window so that its frame's top-left corner lies at `place`.
+    void placeFrameAt(QPointF place);
 
     std::unique_ptr<QWidget> window_;
     std::string title_;

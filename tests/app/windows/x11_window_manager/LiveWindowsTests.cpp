@@ -7,10 +7,12 @@
 #include <QWindow>
 
 #include <signal.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/qt/WindowFrame.hpp"
 #include "platform/qt/WindowFrameAutosave.hpp"
 #include "platform/qt/X11WindowProperties.hpp"
 #include "tests/app/windows/LiveWindowsTestbed.hpp"
@@ -37,10 +39,27 @@ std::optional<pid_t> windowManagerProcess() {
     return std::nullopt;
 }
 
-/// Holds a process stopped for its lifetime, as a busy machine holds back a window manager.
+/// Holds a window manager stopped for its lifetime, as a busy machine holds it back. Never in
+/// the middle of a grab of the server, though: stopped there, it would freeze every client of
+/// the display, which no busy machine does; it is let go and stopped again until the server
+/// answers others.
 class StoppedProcess {
 public:
     explicit StoppedProcess(pid_t pid) : pid_(pid) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            stop();
+            if (X11Input().answersWithin(std::chrono::milliseconds(200))) return;
+            ::kill(pid_, SIGCONT);
+            runEvents(20);
+        }
+        ADD_FAILURE() << "the window manager held the server at every stop";
+    }
+    ~StoppedProcess() { ::kill(pid_, SIGCONT); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+
+private:
+    void stop() {
         ::kill(pid_, SIGSTOP);
         // The signal only asks: wait until the process is really stopped.
         waitUntil([this] {
@@ -51,11 +70,7 @@ public:
             return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
         });
     }
-    ~StoppedProcess() { ::kill(pid_, SIGCONT); }
-    StoppedProcess(const StoppedProcess&) = delete;
-    StoppedProcess& operator=(const StoppedProcess&) = delete;
 
-private:
     pid_t pid_;
 };
 
@@ -137,6 +152,22 @@ TEST_F(LiveWindowsTest, TheStripShownAgainBeforeTheWindowManagerLetItGoKeepsItsH
                contains(states, "_NET_WM_STATE_SKIP_PAGER");
     })) << ::testing::PrintToString(X11WindowProperties::states(panel));
     EXPECT_TRUE(waitUntil([&] { return X11WindowProperties::desktop(panel) == X11WindowProperties::allDesktops; }));
+}
+
+TEST_F(LiveWindowsTest, ALookAtAWindowsPlaceGivesUpWhileAnotherClientHoldsTheServer) {
+    start();
+    ASSERT_TRUE(waitUntil([&] { return mapped(device()); }, 15000));
+    QWindow& window = *device()->windowHandle();
+    ASSERT_TRUE(X11WindowProperties::placeOnServer(window).has_value());
+    X11Input holder;
+    // As a window manager stopped in the middle of a grab holds it: each look comes back
+    // empty rather than never, and the frame is Qt's.
+    holder.holdServer();
+    EXPECT_EQ(X11WindowProperties::placeOnServer(window), std::nullopt);
+    EXPECT_EQ(X11WindowProperties::frameExtents(window), std::nullopt);
+    EXPECT_EQ(WindowFrame::of(*device()), device()->frameGeometry());
+    holder.releaseServer();
+    EXPECT_TRUE(waitUntil([&] { return X11WindowProperties::placeOnServer(window).has_value(); }));
 }
 
 TEST_F(LiveWindowsTest, ARememberedPlaceComesBackButNotASizeNorAPlaceOffEveryScreen) {
