@@ -46,9 +46,11 @@ std::optional<pid_t> windowManagerProcess() {
 class StoppedProcess {
 public:
     explicit StoppedProcess(pid_t pid) : pid_(pid) {
+        // Connected before any stop: a held server answers no new connection either.
+        X11Input probe;
         for (int attempt = 0; attempt < 50; ++attempt) {
             stop();
-            if (X11Input().answersWithin(std::chrono::milliseconds(200))) return;
+            if (probe.answersWithin(std::chrono::milliseconds(200))) return;
             ::kill(pid_, SIGCONT);
             runEvents(20);
         }
