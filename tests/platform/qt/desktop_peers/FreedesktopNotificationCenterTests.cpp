@@ -185,10 +185,13 @@ protected:
         EXPECT_TRUE(testing::waitUntil([&] { return opened.has_value(); }));
         return opened.value_or(unexpected(NotificationCenter::SettingsUnavailable{"no answer", std::nullopt}));
     }
-    /// A stand-in for a settings program that writes its arguments where the test reads them.
+    /// A stand-in for a settings program that writes its arguments where the test reads them,
+    /// whole: the file appears only once they are in it.
     void install(const std::string& program) {
+        const std::string ran = tools / (program + ".ran");
         ASSERT_TRUE(files::writeFileAtomically(
-            tools / program, "#!/bin/sh\necho \"$@\" > '" + tools / (program + ".ran") + "'\n", 0755));
+            tools / program, "#!/bin/sh\necho \"$@\" > '" + ran + ".part' && mv '" + ran + ".part' '" + ran + "'\n",
+            0755));
     }
 
     testing::TemporaryFolder tools;
