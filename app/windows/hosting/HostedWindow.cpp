@@ -183,10 +183,17 @@ QSize HostedWindow::idealSize() const {
     return hint.expandedTo(QSize(1, 1));
 }
 
-QSize HostedWindow::roomOnScreen() const {
+QMargins HostedWindow::frameMargins() const {
+    const QRect frame = WindowFrame::of(*window_);
+    const QRect inner = window_->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+QSize HostedWindow::roomOnScreen(const QMargins& frame) const {
     const QScreen* screen = screenOf(*window_);
     if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    const QSize frameExtra = WindowFrame::of(*window_).size() - window_->size();
+    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
     return (screen->availableGeometry().size() - frameExtra).expandedTo(QSize(1, 1));
 }
 
@@ -197,37 +204,40 @@ void HostedWindow::yieldToScreen(QSize room) {
 }
 
 void HostedWindow::fitContent() {
-    if (!window_ || !keepsIdealHeight_) return;
+    if (window_ && keepsIdealHeight_) fitContent(frameMargins());
+}
+
+void HostedWindow::fitContent(const QMargins& frameAround) {
     const QScreen* screen = screenOf(*window_);
-    const bool wasInside = screen != nullptr && screen->availableGeometry().contains(WindowFrame::of(*window_));
+    const bool wasInside =
+        screen != nullptr && screen->availableGeometry().contains(window_->geometry().marginsAdded(frameAround));
     const QSize ideal = idealSize();
-    const QSize room = roomOnScreen();
+    const QSize room = roomOnScreen(frameAround);
     yieldToScreen(room);
     const bool scrolls = ideal.height() > room.height();
     const int width = ideal.width() + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
     const QSize fitted(std::min(width, room.width()), scrolls ? room.height() : ideal.height());
     if (fitted == window_->size() && window_->minimumSize() == window_->maximumSize()) return;
-    const QSize frameExtra = WindowFrame::of(*window_).size() - window_->size();
     window_->setFixedSize(fitted);
     // A window that lay inside the screen still does once it has grown.
     if (wasInside && window_->isVisible()) {
-        const QRectF frame(WindowFrame::of(*window_).topLeft(), fitted + frameExtra);
+        const QRectF frame(window_->geometry().marginsAdded(frameAround));
         const QPointF place = WindowPlacement::inside(frame, QRectF(screen->availableGeometry()));
-        if (place != frame.topLeft()) {
-            placeFrameAt(place);
-        }
+        if (place != frame.topLeft()) placeFrameAt(place, frameAround);
     }
 }
 
 void HostedWindow::fitOnScreen() {
     const QScreen* screen = screenOf(*window_);
     if (screen == nullptr) return;
+    // Read once: the manager's frame does not change while the window is fitted.
+    const QMargins frameAround = frameMargins();
     if (keepsIdealHeight_) {
-        fitContent();
+        fitContent(frameAround);
     } else {
         // The user's height stands between the view's minimum and maximum, as far as the
         // screen has room for them.
-        const QSize room = roomOnScreen();
+        const QSize room = roomOnScreen(frameAround);
         yieldToScreen(room);
         const int lowest = std::min(viewMinimum_.height(), room.height());
         const int highest = std::max(std::min(content_->maximumHeight(), room.height()), lowest);
@@ -236,25 +246,21 @@ void HostedWindow::fitOnScreen() {
         const int height = std::clamp(window_->height(), lowest, highest);
         if (height != window_->height()) window_->resize(window_->width(), height);
     }
-    const QRectF frame(WindowFrame::of(*window_));
+    const QRectF frame(window_->geometry().marginsAdded(frameAround));
     // A first place lies inside the screen; a place the user chose is kept while the window
     // still meets a screen, as the device's is.
     const std::optional<QPointF> place =
         firstPlace_ ? std::optional<QPointF>(WindowPlacement::inside(frame, QRectF(screen->availableGeometry())))
                     : WindowPlacement::deviceShowPlace(frame, visibleFrames(), mainVisibleFrame());
-    if (place && *place != frame.topLeft()) {
-        placeFrameAt(*place);
-    }
+    if (place && *place != frame.topLeft()) placeFrameAt(*place, frameAround);
 }
 
-void HostedWindow::placeFrameAt(QPointF place) {
+void HostedWindow::placeFrameAt(QPointF place, const QMargins& frameAround) {
     // Placed by the window itself, at its frame's offset as the manager declares it: moving
     // the frame through Qt converts by the frame Qt last worked out, which can be one the
     // manager had not finished, and so lands a title bar's height off.
-    const QRect frame = WindowFrame::of(*window_);
-    const QPoint offset = window_->geometry().topLeft() - frame.topLeft();
     const QPoint corner(static_cast<int>(std::lround(place.x())), static_cast<int>(std::lround(place.y())));
-    window_->setGeometry(QRect(corner + offset, window_->size()));
+    window_->setGeometry(QRect(corner + QPoint(frameAround.left(), frameAround.top()), window_->size()));
 }
 
 void HostedWindow::followScreen() {

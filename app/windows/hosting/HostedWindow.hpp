@@ -13,6 +13,7 @@
 // it; one off every screen is centred), again once the window manager has framed it, and
 // again whenever it goes onto another screen or its screen changes size or scale. Main
 // thread.
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -57,20 +58,23 @@ private:
     void makeWindow();
     /// The view's ideal size, within its minimum and maximum.
     QSize idealSize() const;
-    /// The size the window may have on its screen, without the window manager's frame.
-    QSize roomOnScreen() const;
+    /// The window manager's frame around the window, as it declares it now.
+    QMargins frameMargins() const;
+    /// The size the window may have on its screen, without the frame `frameAround`.
+    QSize roomOnScreen(const QMargins& frameAround) const;
     /// Lowers the view's minimum (and a window's own) to `room` where the screen is smaller
     /// than the view asks for; gives it back where it is not.
     void yieldToScreen(QSize room);
     /// Sizes a window whose view keeps its ideal height to that view (scrolling past the
     /// screen's height); keeps a window that lay inside its screen inside.
     void fitContent();
+    void fitContent(const QMargins& frameAround);
     /// Fits the window to its screen's available area and places it by the rules above.
     void fitOnScreen();
     /// The window went onto another screen, or its screen changed: fitted as at a show.
     void followScreen();
-    /// Moves the window so that its frame's top-left corner lies at `place`.
-    void placeFrameAt(QPointF place);
+    /// Moves the window so that the top-left corner of its frame `frameAround` lies at `place`.
+    void placeFrameAt(QPointF place, const QMargins& frameAround);
 
     std::unique_ptr<QWidget> window_;
     std::string title_;
