@@ -1,8 +1,9 @@
 // A stand-in for the desktop's notification service, as a program of its own on the session
 // bus it is started on (a private one: a test's or a bench's): it answers as a notification
 // server does and appends one line for each notification to the file its argument names,
-// "<CLOCK_MONOTONIC nanoseconds> <summary>\t<body>", flushed at once, so another process can
-// count banners and time them against its own monotonic clock. The file is made once it owns
+// "<CLOCK_MONOTONIC nanoseconds> #<its number> <summary>\t<body>", and one for each it is asked
+// to close, "<nanoseconds> close #<number>", flushed at once, so another process can count
+// banners, see which were taken back, and time them against its own monotonic clock. The file is made once it owns
 // the name (so its presence says the service is there); ends at SIGTERM or SIGINT.
 //   notification_stand_in <file>
 #include <QCoreApplication>
@@ -36,18 +37,21 @@ public slots:
 
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
                 const QVariantMap&, int) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
         QString flatBody = body;
         flatBody.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (!out_) return ++count_;
-        std::fprintf(out_, "%lld %s\t%s\n", nanoseconds, summary.toUtf8().constData(), flatBody.toUtf8().constData());
+        ++count_;
+        if (!out_) return count_;
+        std::fprintf(out_, "%lld #%u %s\t%s\n", now(), count_, summary.toUtf8().constData(),
+                     flatBody.toUtf8().constData());
         std::fflush(out_);
-        return ++count_;
+        return count_;
     }
 
-    void CloseNotification(uint) {}
+    void CloseNotification(uint id) {
+        if (!out_) return;
+        std::fprintf(out_, "%lld close #%u\n", now(), id);
+        std::fflush(out_);
+    }
 
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = QStringLiteral("Quorvel stand-in");
@@ -57,6 +61,12 @@ public slots:
     }
 
 private:
+    static long long now() {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    }
+
     std::FILE* out_;
     uint count_ = 0;
 };

@@ -6,7 +6,7 @@
 // stale, a stop on an idle session, and a save refused by a full disk once writing works
 // again. Runs lost, recorded twice or filed under another run are counted from the finished
 // list, alerts from a notification service of the test's own. The kill loop prints its figure
-// as a line starting with "figure:".
+// as a line starting with "figure:". Each alert is given at least once whatever the kill's instant.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -240,13 +240,8 @@ TEST_F(AppSavedSessionsTests, AKillJustAfterThePromptOrTheStopWasAnsweredLosesNe
             ASSERT_TRUE(rows[0].duration && rows[1].duration);
             EXPECT_LE(*rows[1].duration, stoppedAt - promptedAt + 0.05);
             EXPECT_LE(*rows[0].duration, endedAt - againAt + 0.05);
-            // A stop's banner handed to the bus in the instant of the kill may never have left
-            // the process, and its row says the run was told: never twice, though.
-            if (afterStop) {
-                EXPECT_LE(bannersSaying(first), 1);
-            } else {
-                EXPECT_EQ(bannersSaying(first), 1);
-            }
+            // Told once whichever start handled the stop: never lost to the kill, never twice.
+            EXPECT_EQ(bannersSaying(first), 1);
             EXPECT_EQ(bannersSaying(second), 1);
             EXPECT_EQ(app.terminate(), std::optional<int>(0));
         }
@@ -287,7 +282,8 @@ TEST_F(AppSavedSessionsTests, AKillDuringALargeDrainRepeatsNoRunAndNoAlert) {
     for (int index = 0; index < runs; ++index) {
         const std::string title = "drained run " + std::to_string(index);
         const int given = bannersSaying(title);
-        // Given again only by a death in the instant between the banner and the row's save.
+        // Given again only by a death in the instant between the banner and the row's save;
+        // never lost to one.
         if (given == 0) ++unheard;
         if (given > 1) ++twice;
         EXPECT_LE(given, 2) << title;
@@ -300,9 +296,9 @@ TEST_F(AppSavedSessionsTests, AKillDuringALargeDrainRepeatsNoRunAndNoAlert) {
     for (std::size_t row = 0; row < last.size(); ++row) {
         EXPECT_EQ(last[row].title, "drained run " + std::to_string(runs - 1 - int(row)));
     }
-    // A banner handed to the bus in the moment of a kill may never leave the process.
-    std::printf("figure: %d kills during a drain of %d runs: %d told twice, %d banners that never reached the bus\n",
-                kills, runs, twice, unheard);
+    EXPECT_EQ(unheard, 0) << "runs never told after " << kills << " kills";
+    std::printf("figure: %d kills during a drain of %d runs: %d told twice, %d never told\n", kills, runs, twice,
+                unheard);
 }
 
 TEST_F(AppSavedSessionsTests, KilledAgainAndAgainUnderAStreamOfEventsNoRunIsRecordedTwice) {

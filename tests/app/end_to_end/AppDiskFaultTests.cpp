@@ -1,0 +1,129 @@
+// A disk that refuses the app's writes, injected by the fault-injection library where a test
+// can't fill or break a disk: saves of the sessions file failing (ENOSPC, EIO, a folder it may
+// not write) while the finished list's work, then SIGKILL, then saves working again and
+// SIGKILL once more; and a full disk under both the app and the helper when a run stops.
+#include "tests/app/end_to_end/AppFaultTestbed.hpp"
+
+namespace quorvel {
+
+class AppDiskFaultTests : public AppFaultTestbed {
+protected:
+    /// Waits until no banner has come for a second and a half (at most 20 s).
+    void waitForBannersToSettle() const {
+        std::size_t size = bannerLogSize();
+        for (int still = 0, rounds = 0; still < 15 && rounds < 200; ++rounds) {
+            std::this_thread::sleep_for(100ms);
+            const std::size_t now = bannerLogSize();
+            still = now == size ? still + 1 : 0;
+            size = now;
+        }
+    }
+};
+
+TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertAtMostOnceAndNeverOnceSavesWork) {
+    struct Refusal {
+        const char* error;
+        const char* calls;
+    };
+    // A full disk refuses the new file, a failing one its flush, a folder the app may not
+    // write both the new file and the rename.
+    for (const Refusal& refusal : {Refusal{"ENOSPC", "open,fsync,rename"}, Refusal{"EIO", "fsync"},
+                                   Refusal{"EACCES", "open,rename"}}) {
+        SCOPED_TRACE(refusal.error);
+        freshHome(std::string("refused-") + refusal.error);
+        const std::string refusing = home + "-refusing";
+        std::ofstream(refusing).put('\n');
+        const Faults faults{{"QUORVEL_FAULT_FAIL", refusal.calls},
+                            {"QUORVEL_FAULT_FAIL_PATHS", "sessions.json"},
+                            {"QUORVEL_FAULT_ERRNO", refusal.error},
+                            {"QUORVEL_FAULT_FAIL_WHILE", refusing}};
+        ASSERT_TRUE(startApp(faults)) << logs();
+        const std::size_t from = bannerLogSize();
+        // More runs than the finished list keeps, all while no save of the sessions lands.
+        constexpr int runs = 60;
+        const auto title = [&](int index) { return std::string(refusal.error) + " run " + std::to_string(index); };
+        for (int index = 0; index < runs; ++index) {
+            hook(hookPayload("UserPromptSubmit", "refused-" + std::to_string(index % 3), title(index)));
+            hook(hookPayload("Stop", "refused-" + std::to_string(index % 3)));
+        }
+        ASSERT_TRUE(waitFor([&] { return rowsTitled(title(runs - 1)) == 1; }, 20s)) << logs();
+        waitForBannersToSettle();
+        killApp();
+
+        // Saves still refused: the next start may tell each run once more, never twice more.
+        ASSERT_TRUE(startApp(faults)) << logs();
+        waitForBannersToSettle();
+        const auto countsSince = [&](std::size_t offset) {
+            const auto banners = bannersSince(offset);
+            std::vector<int> counts;
+            for (int index = 0; index < runs; ++index) counts.push_back(given(banners, title(index)));
+            return counts;
+        };
+        const auto checkRows = [&](const char* when) {
+            const auto rows = app->finished();
+            ASSERT_EQ(rows.size(), 50u) << when;
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                EXPECT_EQ(rows[row].title, title(runs - 1 - int(row))) << when << ": row " << row;
+            }
+        };
+        int neverTold = 0;
+        int toldThrice = 0;
+        int toldTwice = 0;
+        for (const int count : countsSince(from)) {
+            neverTold += count == 0;
+            toldTwice += count == 2;
+            toldThrice += count > 2;
+        }
+        EXPECT_EQ(neverTold, 0);
+        EXPECT_EQ(toldThrice, 0);
+        checkRows("after a kill while saves were refused");
+
+        // The disk works again: once the sessions file marks every event, a kill repeats nothing.
+        fs::remove(refusing);
+        ASSERT_TRUE(waitFor([&] { return eventFilesLeft() == 0; }, 20s)) << "the handled events' files stay\n"
+                                                                          << logs();
+        killApp();
+        const std::size_t afterSaves = bannerLogSize();
+        ASSERT_TRUE(startApp(faults)) << logs();
+        waitForBannersToSettle();
+        const auto again = countsSince(afterSaves);
+        const int repeated = int(std::count_if(again.begin(), again.end(), [](int count) { return count > 0; }));
+        EXPECT_EQ(repeated, 0) << "runs told again after saves worked";
+        checkRows("after a kill once saves worked");
+        EXPECT_EQ(app->terminate(), std::optional<int>(0));
+        std::printf("figure: sessions saves refused with %s, %d runs: %d told twice after a kill, %d never, %d more "
+                    "than twice; %d told again after saves worked\n",
+                    refusal.error, runs, toldTwice, neverTold, toldThrice, repeated);
+    }
+}
+
+TEST_F(AppDiskFaultTests, OnAFullDiskAStopIsStillToldAndItsRunEnds) {
+    freshHome("full");
+    const std::string full = home + "-full";
+    // Every new file, flush and rename in the application-support folder (the kept events, the
+    // saves, the helper's spool) refused while the disk is full.
+    const Faults faults{{"QUORVEL_FAULT_FAIL", "open,fsync,rename"},
+                        {"QUORVEL_FAULT_FAIL_PATHS", "Application Support"},
+                        {"QUORVEL_FAULT_ERRNO", "ENOSPC"},
+                        {"QUORVEL_FAULT_FAIL_WHILE", full}};
+    ASSERT_TRUE(startApp(faults)) << logs();
+    const std::size_t from = bannerLogSize();
+    hook(hookPayload("UserPromptSubmit", "filling", "filling run"), faults);
+    ASSERT_TRUE(waitFor([&] { return savedState("filling") == SessionState::Kind::running; }, 10s)) << logs();
+
+    std::ofstream(full).put('\n');
+    hook(hookPayload("Stop", "filling"), faults);
+    EXPECT_TRUE(waitFor([&] { return given(bannersSince(from), "filling run") == 1; }, 10s))
+        << "no banner for a Stop the disk couldn't keep\n"
+        << logs();
+
+    fs::remove(full);
+    EXPECT_TRUE(waitFor([&] { return rowsTitled("filling run") == 1; }, 15s)) << logs();
+    EXPECT_TRUE(waitFor([&] { return savedState("filling") == SessionState::Kind::done; }, 15s))
+        << "the run is still in progress after the disk was freed\n"
+        << logs();
+    EXPECT_EQ(app->terminate(), std::optional<int>(0));
+    EXPECT_EQ(given(bannersSince(from), "filling run"), 1);
+}
+
+}  // namespace quorvel
