@@ -1,7 +1,8 @@
 // A disk that refuses the app's writes, injected by the fault-injection library where a test
 // can't fill or break a disk: saves of the sessions file failing (ENOSPC, EIO, a folder it may
-// not write) while the finished list's work, then SIGKILL, then saves working again and
-// SIGKILL once more; and a full disk under both the app and the helper when a run stops.
+// not write) while the finished list's work, or both failing, then SIGKILL, then saves working
+// again and SIGKILL once more; and a full disk under both the app and the helper when a run
+// stops.
 #include "tests/app/end_to_end/AppFaultTestbed.hpp"
 
 namespace quorvel {
@@ -20,37 +21,43 @@ protected:
     }
 };
 
-TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertAtMostOnceAndNeverOnceSavesWork) {
+TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertOnlyWhileEverySaveIsRefused) {
     struct Refusal {
         const char* error;
         const char* calls;
+        const char* files;
+        bool everySave;  ///< the finished list's saves refused too: a kill may tell once more
     };
     // A full disk refuses the new file, a failing one its flush, a folder the app may not
     // write both the new file and the rename.
-    for (const Refusal& refusal : {Refusal{"ENOSPC", "open,fsync,rename"}, Refusal{"EIO", "fsync"},
-                                   Refusal{"EACCES", "open,rename"}}) {
-        SCOPED_TRACE(refusal.error);
-        freshHome(std::string("refused-") + refusal.error);
+    for (const Refusal& refusal :
+         {Refusal{"ENOSPC", "open,fsync,rename", "sessions.json", false}, Refusal{"EIO", "fsync", "sessions.json", false},
+          Refusal{"EACCES", "open,rename", "sessions.json", false},
+          Refusal{"ENOSPC", "open,fsync,rename", "sessions.json,finished.json", true}}) {
+        const std::string name = std::string(refusal.error) + (refusal.everySave ? " on every save" : "");
+        SCOPED_TRACE(name);
+        freshHome("refused-" + std::to_string(refusal.everySave) + refusal.error);
         const std::string refusing = home + "-refusing";
         std::ofstream(refusing).put('\n');
         const Faults faults{{"QUORVEL_FAULT_FAIL", refusal.calls},
-                            {"QUORVEL_FAULT_FAIL_PATHS", "sessions.json"},
+                            {"QUORVEL_FAULT_FAIL_PATHS", refusal.files},
                             {"QUORVEL_FAULT_ERRNO", refusal.error},
                             {"QUORVEL_FAULT_FAIL_WHILE", refusing}};
         ASSERT_TRUE(startApp(faults)) << logs();
         const std::size_t from = bannerLogSize();
         // More runs than the finished list keeps, all while no save of the sessions lands.
         constexpr int runs = 60;
-        const auto title = [&](int index) { return std::string(refusal.error) + " run " + std::to_string(index); };
+        const auto title = [&](int index) { return name + " run " + std::to_string(index); };
         for (int index = 0; index < runs; ++index) {
             hook(hookPayload("UserPromptSubmit", "refused-" + std::to_string(index % 3), title(index)));
             hook(hookPayload("Stop", "refused-" + std::to_string(index % 3)));
         }
-        ASSERT_TRUE(waitFor([&] { return rowsTitled(title(runs - 1)) == 1; }, 20s)) << logs();
+        ASSERT_TRUE(waitFor([&] { return given(bannersSince(from), title(runs - 1)) == 1; }, 20s)) << logs();
         waitForBannersToSettle();
         killApp();
 
-        // Saves still refused: the next start may tell each run once more, never twice more.
+        // Saves still refused: the next start tells nothing again while the finished list
+        // can be saved, and each run at most once more while nothing can.
         ASSERT_TRUE(startApp(faults)) << logs();
         waitForBannersToSettle();
         const auto countsSince = [&](std::size_t offset) {
@@ -59,24 +66,29 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertAtMostOn
             for (int index = 0; index < runs; ++index) counts.push_back(given(banners, title(index)));
             return counts;
         };
+        // The newest 50 rows are the last 50 runs, each once (the list may hold more while
+        // the marks of its rows' events can't be saved).
         const auto checkRows = [&](const char* when) {
             const auto rows = app->finished();
-            ASSERT_EQ(rows.size(), 50u) << when;
-            for (std::size_t row = 0; row < rows.size(); ++row) {
+            ASSERT_GE(rows.size(), 50u) << when;
+            for (std::size_t row = 0; row < 50; ++row) {
                 EXPECT_EQ(rows[row].title, title(runs - 1 - int(row))) << when << ": row " << row;
             }
         };
-        int neverTold = 0;
-        int toldThrice = 0;
-        int toldTwice = 0;
+        int never = 0;
+        int twice = 0;
+        int more = 0;
         for (const int count : countsSince(from)) {
-            neverTold += count == 0;
-            toldTwice += count == 2;
-            toldThrice += count > 2;
+            never += count == 0;
+            twice += count == 2;
+            more += count > 2;
         }
-        EXPECT_EQ(neverTold, 0);
-        EXPECT_EQ(toldThrice, 0);
-        checkRows("after a kill while saves were refused");
+        EXPECT_EQ(never, 0) << "runs never told";
+        EXPECT_EQ(more, 0) << "runs told more than twice";
+        if (!refusal.everySave) {
+            EXPECT_EQ(twice, 0) << "runs told again after a kill while only the sessions' saves were refused";
+            checkRows("after a kill while saves of the sessions were refused");
+        }
 
         // The disk works again: once the sessions file marks every event, a kill repeats nothing.
         fs::remove(refusing);
@@ -91,9 +103,9 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertAtMostOn
         EXPECT_EQ(repeated, 0) << "runs told again after saves worked";
         checkRows("after a kill once saves worked");
         EXPECT_EQ(app->terminate(), std::optional<int>(0));
-        std::printf("figure: sessions saves refused with %s, %d runs: %d told twice after a kill, %d never, %d more "
-                    "than twice; %d told again after saves worked\n",
-                    refusal.error, runs, toldTwice, neverTold, toldThrice, repeated);
+        std::printf("figure: saves refused with %s, %d runs, a kill: %d told twice, %d never, %d more than twice; "
+                    "saves working again, a kill: %d told again\n",
+                    name.c_str(), runs, twice, never, more, repeated);
     }
 }
 

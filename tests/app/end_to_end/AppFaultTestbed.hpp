@@ -254,7 +254,8 @@ protected:
         const auto text = files::readFile(paths().appSupport() + "/sessions.json");
         if (!text) return std::nullopt;
         try {
-            for (const json::Json& element : json::parse(*text).at("sessions")) {
+            const json::Json saved = json::parse(*text);
+            for (const json::Json& element : saved.at("sessions")) {
                 if (element.at("id") == id) return Session::decode(element).state.kind();
             }
         } catch (const std::exception&) {
@@ -264,7 +265,8 @@ protected:
 
     /// What the round's app and helper logged, for a failure's message.
     std::string logs() const {
-        return app->logText() + testing::fileText(home + "/started.log") + testing::fileText(paths().hookLog());
+        return app->logText() + testing::fileText(home + "/started.log") + testing::fileText(paths().hookLog()) +
+               "\nsessions.json: " + testing::fileText(paths().appSupport() + "/sessions.json");
     }
 
 private:

@@ -182,7 +182,8 @@ protected:
                            std::to_string(point.write) + " of " + start;
         if (point.write <= long(writes.size())) {
             const DurableWrite& write = writes[std::size_t(point.write - 1)];
-            name += " (" + write.call + " " + write.path.substr(write.path.find("Quorvel")) + ")";
+            const std::size_t own = write.path.find("Quorvel");
+            name += " (" + write.call + " " + (own == std::string::npos ? write.path : write.path.substr(own)) + ")";
         }
         return name;
     }
