@@ -105,9 +105,10 @@ __attribute__((constructor)) void readSettings() {
     settings.failErrno = errnoNamed(getenv("QUORVEL_FAULT_ERRNO"));
     settings.failFrom = numberVariable("QUORVEL_FAULT_FAIL_FROM", 1);
     settings.fsyncDelayMs = numberVariable("QUORVEL_FAULT_FSYNC_DELAY_MS", 0);
-    for (const char* name : {"QUORVEL_FAULT_ROOT", "QUORVEL_FAULT_LOG", "QUORVEL_FAULT_KILL_AT", "QUORVEL_FAULT_KILL_WHEN",
-                             "QUORVEL_FAULT_FAIL", "QUORVEL_FAULT_FAIL_PATHS", "QUORVEL_FAULT_ERRNO",
-                             "QUORVEL_FAULT_FAIL_FROM", "QUORVEL_FAULT_FAIL_WHILE", "QUORVEL_FAULT_FSYNC_DELAY_MS"}) {
+    for (const char* name :
+         {"QUORVEL_FAULT_ROOT", "QUORVEL_FAULT_LOG", "QUORVEL_FAULT_KILL_AT", "QUORVEL_FAULT_KILL_WHEN",
+          "QUORVEL_FAULT_FAIL", "QUORVEL_FAULT_FAIL_PATHS", "QUORVEL_FAULT_ERRNO", "QUORVEL_FAULT_FAIL_FROM",
+          "QUORVEL_FAULT_FAIL_WHILE", "QUORVEL_FAULT_FSYNC_DELAY_MS"}) {
         unsetenv(name);
     }
 }
@@ -173,10 +174,12 @@ void logLine(long number, const char* call, const char* path, int code) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     char line[pathLimit + 128];
-    const int length = snprintf(line, sizeof line, "%ld %lld %s %s %s\n", number,
-                                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, call, path,
-                                errnoName(code));
-    if (length > 0) (void)!write(settings.logFd, line, static_cast<size_t>(length < int(sizeof line) ? length : int(sizeof line) - 1));
+    const int length =
+        snprintf(line, sizeof line, "%ld %lld %s %s %s\n", number,
+                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, call, path, errnoName(code));
+    if (length > 0)
+        (void)!write(settings.logFd, line,
+                     static_cast<size_t>(length < int(sizeof line) ? length : int(sizeof line) - 1));
 }
 
 /// Makes the durable write `call` on `path` through `perform` (which returns -1 with errno set

@@ -31,8 +31,8 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertOnlyWhil
     // A full disk refuses the new file, a failing one its flush, a folder the app may not
     // write both the new file and the rename.
     for (const Refusal& refusal :
-         {Refusal{"ENOSPC", "open,fsync,rename", "sessions.json", false}, Refusal{"EIO", "fsync", "sessions.json", false},
-          Refusal{"EACCES", "open,rename", "sessions.json", false},
+         {Refusal{"ENOSPC", "open,fsync,rename", "sessions.json", false},
+          Refusal{"EIO", "fsync", "sessions.json", false}, Refusal{"EACCES", "open,rename", "sessions.json", false},
           Refusal{"ENOSPC", "open,fsync,rename", "sessions.json,finished.json", true}}) {
         const std::string name = std::string(refusal.error) + (refusal.everySave ? " on every save" : "");
         SCOPED_TRACE(name);
@@ -93,7 +93,7 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertOnlyWhil
         // The disk works again: once the sessions file marks every event, a kill repeats nothing.
         fs::remove(refusing);
         ASSERT_TRUE(waitFor([&] { return eventFilesLeft() == 0; }, 20s)) << "the handled events' files stay\n"
-                                                                          << logs();
+                                                                         << logs();
         killApp();
         const std::size_t afterSaves = bannerLogSize();
         ASSERT_TRUE(startApp(faults)) << logs();
@@ -103,9 +103,10 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertOnlyWhil
         EXPECT_EQ(repeated, 0) << "runs told again after saves worked";
         checkRows("after a kill once saves worked");
         EXPECT_EQ(app->terminate(), std::optional<int>(0));
-        std::printf("figure: saves refused with %s, %d runs, a kill: %d told twice, %d never, %d more than twice; "
-                    "saves working again, a kill: %d told again\n",
-                    name.c_str(), runs, twice, never, more, repeated);
+        std::printf(
+            "figure: saves refused with %s, %d runs, a kill: %d told twice, %d never, %d more than twice; "
+            "saves working again, a kill: %d told again\n",
+            name.c_str(), runs, twice, never, more, repeated);
     }
 }
 

@@ -149,9 +149,10 @@ protected:
     /// didn't serve within 20 s (a kill at one of its first writes ends it before).
     bool startApp(const Faults& settings) {
         // What an earlier start of this app was told goes: an empty variable is an unset one.
-        for (const char* name : {"QUORVEL_FAULT_LOG", "QUORVEL_FAULT_KILL_AT", "QUORVEL_FAULT_KILL_WHEN",
-                                 "QUORVEL_FAULT_FAIL", "QUORVEL_FAULT_FAIL_PATHS", "QUORVEL_FAULT_ERRNO",
-                                 "QUORVEL_FAULT_FAIL_FROM", "QUORVEL_FAULT_FAIL_WHILE", "QUORVEL_FAULT_FSYNC_DELAY_MS"}) {
+        for (const char* name :
+             {"QUORVEL_FAULT_LOG", "QUORVEL_FAULT_KILL_AT", "QUORVEL_FAULT_KILL_WHEN", "QUORVEL_FAULT_FAIL",
+              "QUORVEL_FAULT_FAIL_PATHS", "QUORVEL_FAULT_ERRNO", "QUORVEL_FAULT_FAIL_FROM", "QUORVEL_FAULT_FAIL_WHILE",
+              "QUORVEL_FAULT_FSYNC_DELAY_MS"}) {
             app->addEnvironment(name, "");
         }
         for (const auto& [name, value] : faults(settings)) app->addEnvironment(name, value);

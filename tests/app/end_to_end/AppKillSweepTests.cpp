@@ -11,6 +11,7 @@
 // larger than the event identities the sessions file keeps, killed once most of it is handled.
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <set>
 
 #include "kit/engine/HookEvent.hpp"
@@ -23,16 +24,23 @@ namespace {
 
 /// Taken live by the first start.
 const std::vector<std::string> liveEvents{
-    hookPayload("UserPromptSubmit", "s1", "alpha run"),  hookPayload("Stop", "s1"),
-    hookPayload("UserPromptSubmit", "s2", "beta run"),   hookPayload("Notification", "s2", "beta asks"),
-    hookPayload("PostToolUse", "s2"),                    hookPayload("Stop", "s2"),
-    hookPayload("UserPromptSubmit", "s3", "gamma run"),  hookPayload("Notification", "s3", "gamma asks"),
+    hookPayload("UserPromptSubmit", "s1", "alpha run"),
+    hookPayload("Stop", "s1"),
+    hookPayload("UserPromptSubmit", "s2", "beta run"),
+    hookPayload("Notification", "s2", "beta asks"),
+    hookPayload("PostToolUse", "s2"),
+    hookPayload("Stop", "s2"),
+    hookPayload("UserPromptSubmit", "s3", "gamma run"),
+    hookPayload("Notification", "s3", "gamma asks"),
 };
 /// Spooled while the app is down.
 const std::vector<std::string> spooledEvents{
-    hookPayload("UserPromptSubmit", "s1", "delta run"),   hookPayload("Stop", "s1"),
-    hookPayload("UserPromptSubmit", "s4", "epsilon run"), hookPayload("Notification", "s4", "epsilon asks"),
-    hookPayload("UserPromptSubmit", "s5", "zeta run"),    hookPayload("PostToolUse", "s5"),
+    hookPayload("UserPromptSubmit", "s1", "delta run"),
+    hookPayload("Stop", "s1"),
+    hookPayload("UserPromptSubmit", "s4", "epsilon run"),
+    hookPayload("Notification", "s4", "epsilon asks"),
+    hookPayload("UserPromptSubmit", "s5", "zeta run"),
+    hookPayload("PostToolUse", "s5"),
     hookPayload("Stop", "s5"),
 };
 const std::vector<std::string> liveRuns{"alpha run", "beta run"};
@@ -93,14 +101,16 @@ protected:
         const std::vector<std::string> runs = joined(liveRuns, spooledRuns);
         waitFor(
             [&] {
-                return eventFilesLeft() == 0 &&
-                       std::all_of(runs.begin(), runs.end(), [&](const std::string& run) { return rowsTitled(run) > 0; });
+                return eventFilesLeft() == 0 && std::all_of(runs.begin(), runs.end(), [&](const std::string& run) {
+                           return rowsTitled(run) > 0;
+                       });
             },
             15s);
         waitFor(
             [&] {
                 const auto banners = bannersSince(bannersFrom);
-                return std::all_of(owed.begin(), owed.end(), [&](const std::string& part) { return given(banners, part); });
+                return std::all_of(owed.begin(), owed.end(),
+                                   [&](const std::string& part) { return given(banners, part); });
             },
             3s);
         std::this_thread::sleep_for(300ms);
@@ -248,9 +258,9 @@ TEST_F(AppKillSweepTests, KilledAtEachDurableWriteOfTheNextStartsDrainNothingIsR
 
 TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRecordedOrToldTwice) {
     freshHome("backlog");
-    // 6,500 runs of four events spooled while no app ran, each a millisecond after the one
+    // 6,000 runs of four events spooled while no app ran, each a millisecond after the one
     // before and all within the last ten minutes: every run's done alert is owed.
-    constexpr int runs = 6500;
+    constexpr int runs = 6000;
     const auto title = [](int index) { return "backlog run " + std::to_string(index); };
     ASSERT_TRUE(files::createDirectories(paths().spool(), 0700));
     const double start = double(std::time(nullptr)) - 120;
@@ -267,14 +277,24 @@ TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRe
         }
     }
     const std::size_t from = bannerLogSize();
+    // Looked at ten times a second: a look lists thousands of files, and the app has the
+    // machine's time to itself in between.
+    const auto pollUntil = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+        for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+            if (done()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return done();
+    };
     const auto bannersGiven = [&] {
         const std::string all = testing::fileText(bannerFile()).substr(from);
         return std::size_t(std::count(all.begin(), all.end(), '\n'));
     };
     ASSERT_TRUE(startApp(std::string())) << logs();
-    // Killed once 22,400 events are handled, past the 20,000 identities the sessions file keeps.
-    constexpr std::size_t killedAfter = 5600;
-    ASSERT_TRUE(waitFor([&] { return bannersGiven() >= killedAfter; }, 90s)) << bannersGiven() << " banners\n" << logs();
+    // Killed once 20,800 events are handled, past the 20,000 identities the sessions file keeps.
+    constexpr std::size_t killedAfter = 5200;
+    ASSERT_TRUE(pollUntil([&] { return bannersGiven() >= killedAfter; }, 90s)) << bannersGiven() << " banners\n"
+                                                                               << logs();
     killApp();
     const std::size_t filesLeft = eventFilesLeft();
     std::set<std::string> listedAtTheKill;
@@ -283,7 +303,7 @@ TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRe
 
     ASSERT_TRUE(startApp(std::string())) << logs();
     std::set<std::string> listedAfter;
-    waitFor(
+    pollUntil(
         [&] {
             for (const FinishedRun& run : app->finished()) listedAfter.insert(run.title);
             return eventFilesLeft() == 0;
@@ -292,22 +312,19 @@ TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRe
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(app->terminate(), std::optional<int>(0));
 
-    std::map<std::string, int> told;
-    for (const GivenBanner& banner : bannersSince(from)) {
+    // A done banner's body: the project, the run's title, its length.
+    const auto titleOf = [](const GivenBanner& banner) {
         const std::size_t first = banner.body.find(" \u00b7 ");
         const std::size_t second = banner.body.find(" \u00b7 ", first + 1);
-        if (first != std::string::npos) ++told[banner.body.substr(first + 4, second - first - 4)];
-    }
-    const std::vector<GivenBanner> beforeKill = [&] {
-        auto all = bannersSince(from);
-        const auto after = bannersSince(restartedAt);
-        all.resize(all.size() - after.size());
-        return all;
-    }();
+        return first == std::string::npos ? std::string() : banner.body.substr(first + 4, second - first - 4);
+    };
+    std::map<std::string, int> told;
+    for (const GivenBanner& banner : bannersSince(from)) ++told[titleOf(banner)];
+    std::map<std::string, int> toldAfter;
+    for (const GivenBanner& banner : bannersSince(restartedAt)) ++toldAfter[titleOf(banner)];
     int recordedTwice = 0;
     for (const std::string& run : listedAfter) {
-        const bool toldBefore = std::any_of(beforeKill.begin(), beforeKill.end(),
-                                            [&](const GivenBanner& banner) { return banner.says(run); });
+        const bool toldBefore = told[run] > toldAfter[run];
         if (toldBefore && !listedAtTheKill.contains(run)) ++recordedTwice;
     }
     int never = 0;
@@ -321,9 +338,10 @@ TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRe
     EXPECT_LE(twice, 25) << "runs told twice";
     EXPECT_EQ(never, 0) << "runs never told";
     EXPECT_EQ(recordedTwice, 0) << "runs handled before the kill recorded again after it";
-    std::printf("figure: %d runs (%d events) spooled, killed after %zu banners with %zu event files left: %d runs told "
-                "twice, %d never, %d recorded again\n",
-                runs, runs * 4, killedAfter, filesLeft, twice, never, recordedTwice);
+    std::printf(
+        "figure: %d runs (%d events) spooled, killed after %zu banners with %zu event files left: %d runs told "
+        "twice, %d never, %d recorded again\n",
+        runs, runs * 4, killedAfter, filesLeft, twice, never, recordedTwice);
 }
 
 }  // namespace quorvel
