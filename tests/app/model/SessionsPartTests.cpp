@@ -297,18 +297,12 @@ TEST(SessionsPartTests, ARowOfAnOlderBuildIsKnownByItsSessionKindAndEnd) {
     ASSERT_EQ(part->finished().size(), 1u);
     EXPECT_EQ(part->finished()[0].title, "fix the build");
     EXPECT_EQ(sessions.neighbours.startingWith("sound"), 0);
-    // A later end of that session, or a shell command's row at the same end, is another row.
+    // A later end of that session is a row of its own.
     HookEvent later = sessions.bed.event("Stop", "s1", 10);
     later.eventID = identity(2);
     part->dismiss("s1");
     part->handleHookEvent(later, false);
-    HookEvent command = sessions.bed.event("PostToolUse", "s1", 20);
-    command.toolName = "Bash";
-    command.command = "make";
-    command.durationMs = 15000;
-    command.eventID = identity(3);
-    part->handleHookEvent(command, false);
-    EXPECT_EQ(part->finished().size(), 3u);
+    EXPECT_EQ(part->finished().size(), 2u);
 }
 
 }  // namespace

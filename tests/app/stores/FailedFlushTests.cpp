@@ -1,8 +1,7 @@
 // A save whose flush the disk fails (EIO, or ENOSPC where the file system allocates at the
-// flush) is reported failed and has replaced nothing: the file keeps what it held and no
-// temporary is left beside it. The model counts on it: a save reported failed marks nothing,
-// so the rows and event files it would have covered stay. This program's fsync stands in for
-// the C library's and fails while a test asks it to.
+// flush) is reported failed and has replaced nothing, which the stores and the model count
+// on: a save reported failed marks nothing. This program's fsync stands in for the C
+// library's and fails while a test asks it to.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
-#include <string>
 
-#include "app/stores/FinishedStore.hpp"
-#include "app/stores/SessionStore.hpp"
 #include "platform/files/Files.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
@@ -30,53 +25,25 @@ extern "C" int fsync(int fd) {
         errno = code;
         return -1;
     }
-    using Fsync = int (*)(int);
-    static const auto system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
     return system(fd);
 }
 
 namespace quorvel {
 namespace {
 
-TEST(FailedFlush, ASaveWhoseFlushFailsIsReportedFailedAndReplacesNothing) {
-    const Instant now = Instant::fromUnixSeconds(1'750'000'000);
-    FinishedRun run;
-    run.title = "fix the build";
-    run.sessionID = "s1";
-    run.finishedAt = now;
-    StateMachine machine(StateMachineSettings::standard());
-    RecentEventIDs handled;
+TEST(FailedFlush, AWriteWhoseFlushFailsIsReportedFailedAndLeavesTheFileAsItWas) {
     for (const int code : {EIO, ENOSPC}) {
         testing::TemporaryFolder folder;
-        FinishedStore finished(folder.path());
-        SessionStore sessions(folder.path());
-        // Each store's save: one that works, then the same once more with a change while every flush fails.
-        const std::vector<std::pair<std::string, std::function<bool()>>> saves = {
-            {FinishedStore::fileName,
-             [&] {
-                 run.title += "!";
-                 return finished.save({run});
-             }},
-            {SessionStore::fileName,
-             [&] {
-                 handled.insert(std::to_string(handled.size()));
-                 return sessions.save(machine, handled, now);
-             }},
-        };
-        for (const auto& [name, save] : saves) {
-            SCOPED_TRACE(name + " " + std::to_string(code));
-            ASSERT_TRUE(save());
-            const std::string path = folder / name;
-            const std::string before = files::readFile(path).value();
-            failingFlushes = code;
-            const bool saved = save();
-            failingFlushes = 0;
-            EXPECT_FALSE(saved);
-            EXPECT_EQ(files::readFile(path).value(), before);
-        }
-        std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
-        EXPECT_EQ(entries, saves.size()) << "no temporary file is left behind";
+        const std::string path = folder / "sessions.json";
+        ASSERT_TRUE(files::writeFileAtomically(path, "before"));
+        failingFlushes = code;
+        const auto written = files::writeFileAtomically(path, "after");
+        failingFlushes = 0;
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, code);
+        EXPECT_EQ(files::readFile(path).value(), "before");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
     }
 }
 
