@@ -65,9 +65,10 @@ void EventConnection::onRead(const asio::error_code& error) {
                 status = 503;
             }
             std::string keptAs;
-            if (accepted && !server_.keep(*accepted, keptAs)) {
-                accepted.reset();
-                status = 503;
+            if (accepted) {
+                const EventConnectionHost::Keeping keeping = server_.keep(*accepted, keptAs);
+                if (keeping != EventConnectionHost::Keeping::kept) status = 503;
+                if (keeping == EventConnectionHost::Keeping::refused) accepted.reset();
             }
             reply(status);
             if (accepted) server_.deliver(std::move(*accepted), std::move(keptAs));

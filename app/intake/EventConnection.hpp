@@ -35,9 +35,20 @@ public:
     virtual int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) = 0;
     /// Whether one more accepted event may wait for the caller's thread.
     virtual bool roomForAnotherEvent() = 0;
+    /// What became of an accepted event that was to be put on disk before its reply.
+    enum class Keeping {
+        /// On disk (or the server keeps none): answered 202.
+        kept,
+        /// Not on disk: answered 503 so the helper spools it, and handled from memory all the
+        /// same; the spooled copy carries the same identity and is applied once.
+        fromMemory,
+        /// Not on disk and without an identity of the helper's, so its spooled copy could not
+        /// be told from a new event: answered 503 and left to the helper alone.
+        refused,
+    };
     /// Puts an accepted event on disk before its reply goes out, naming its file in `keptAs`
-    /// (empty when the server keeps none); false when it couldn't (the reply is then 503).
-    virtual bool keep(HookEvent& event, std::string& keptAs) = 0;
+    /// (empty when the server keeps none).
+    virtual Keeping keep(HookEvent& event, std::string& keptAs) = 0;
     /// Takes an accepted event, once its reply is on its way.
     virtual void deliver(HookEvent event, std::string keptAs) = 0;
 

@@ -84,6 +84,8 @@ struct ServerCore : EventConnectionHost {
     std::shared_ptr<WaitingEvents> waiting = std::make_shared<WaitingEvents>();
     /// The queue was full when last looked at: logged once until it has room again.
     bool waitingFull = false;
+    /// The last event to keep couldn't be put on disk: logged once until one can again.
+    bool keepingFails = false;
     Logger log{std::string(Quorvel::macBundleID), "EventServer"};
     RejectionLog rejections{io, log, EventServer::rejectionLogIntervalSeconds};
     std::thread thread;
@@ -94,7 +96,7 @@ struct ServerCore : EventConnectionHost {
     /// Whether the client is a process of this user; logs the rejection otherwise.
     bool fromThisUser(tcp::socket& socket);
     bool roomForAnotherEvent() override;
-    bool keep(HookEvent& event, std::string& keptAs) override;
+    Keeping keep(HookEvent& event, std::string& keptAs) override;
     void deliver(HookEvent event, std::string keptAs) override;
     int check(const HTTPRequest& request, std::optional<HookEvent>& accepted) override;
 
@@ -185,16 +187,31 @@ bool ServerCore::roomForAnotherEvent() {
     return !full;
 }
 
-bool ServerCore::keep(HookEvent& event, std::string& keptAs) {
-    if (!keeper) return true;
+EventConnectionHost::Keeping ServerCore::keep(HookEvent& event, std::string& keptAs) {
+    if (!keeper) return Keeping::kept;
+    // The keeper gives an event without an identity one of its own, which the helper never
+    // learns: its spooled copy would then be a second event.
+    const bool identified = event.eventID.has_value();
     auto kept = keeper->keep(event);
     if (!kept) {
-        // The helper spools what isn't answered 202: the event is kept either way.
-        rejections.rejected("unkept", "Couldn't keep an accepted event on disk; answering 503: " + kept.error());
-        return false;
+        // A full disk fails every event until it has room again: said once for the lot.
+        if (!keepingFails) {
+            keepingFails = true;
+            log.error("Couldn't keep accepted events on disk (" + kept.error() +
+                      "); answering 503 so the helper spools them, until one can be kept again");
+        }
+        if (!identified) {
+            event.eventID.reset();
+            return Keeping::refused;
+        }
+        return Keeping::fromMemory;
+    }
+    if (keepingFails) {
+        keepingFails = false;
+        log.notice("Keeping accepted events on disk again");
     }
     keptAs = std::move(*kept);
-    return true;
+    return Keeping::kept;
 }
 
 void ServerCore::deliver(HookEvent event, std::string keptAs) {

@@ -7,8 +7,10 @@
 // place of the one that has been quiet longest, so idle clients never lock a helper out.
 // Accepted events wait for the caller's thread in a queue of at most `maxWaitingEvents`;
 // past it a request is answered 503 and the helper spools its event instead. A server with an
-// `EventKeeper` puts each event on disk before it answers 202 (503 when it can't), and hands
-// the name of its file over with it.
+// `EventKeeper` puts each event on disk before it answers 202, and hands the name of its file
+// over with it. One it can't put on disk (a full disk) is answered 503, so the helper spools
+// it, and handed over all the same with no file when it carries the helper's identity (the
+// spooled copy is then known by it); one without is left to the helper.
 #include <cstdint>
 #include <functional>
 #include <memory>

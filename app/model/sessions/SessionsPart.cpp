@@ -25,6 +25,9 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
       sessionSaver_(
           services_.paths.appSupport(), machine_, handledEventIDs_, [clock = services_.clock] { return clock->now(); },
           SessionSaver::Hooks{[this] {
+                                  // A save marks the events handled so far applied: what they
+                                  // still owe the user goes out first.
+                                  giveOwedBanners();
                                   if (!finishedSaved_) saveFinished();
                                   return finishedSaved_;
                               },
@@ -37,8 +40,6 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
         ticker_.start();
     });
     finished_ = finishedStore_.load();
-    // A file written by hand or by another build may hold more than the list ever keeps.
-    if (finished_.size() > finishedCap) finished_.resize(finishedCap);
     // Runs that spanned a restart go on where they were; the stale-session time bounds how
     // old a kept session may be, the table's bound how many. The events handled before stay
     // handled: one whose spool file couldn't be removed is read again at this start.
@@ -55,6 +56,11 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
         machine_.adopt(std::move(kept->sessions));
         for (const std::string& id : kept->handledEventIDs) handledEventIDs_.insert(id);
     }
+    // A file written by hand or by another build may hold more than the list ever keeps; one
+    // whose newest rows the sessions file doesn't mark (a death, or saves of the sessions that
+    // failed) keeps those until their events, applied again from their files, are saved.
+    unmarkedRows_.addUnmarked(finished_, handledEventIDs_);
+    trimToCap(finished_, finishedCap, unmarkedRows_);
 }
 
 SessionsPart::~SessionsPart() {
@@ -114,6 +120,17 @@ void SessionsPart::handledFrom(EventFile file) {
 void SessionsPart::checkpointed() {
     rowsSinceCheckpoint_ = 0;
     alertSinceCheckpoint_ = false;
+    // The rows this save marks may leave the list: one held past its cap goes now. Once the
+    // spool read at start is through, every event that could come again has.
+    unmarkedRows_.saved(handledEventIDs_,
+                        spoolListedAt_ != std::chrono::steady_clock::time_point{} && spoolBacklog_.empty());
+    if (finished_.size() > finishedCap) {
+        std::vector<FinishedRun> runs = finished_;
+        if (trimToCap(runs, finishedCap, unmarkedRows_)) {
+            setFinished(std::move(runs));
+            saveFinished();
+        }
+    }
     if (awaitingCheckpoint_.empty() && unsavedSpoolFiles_.empty()) return;
     // The sessions file's rename reaches the disk before the files it covers leave it, so
     // not even a power cut leaves those events neither in a file nor marked applied.

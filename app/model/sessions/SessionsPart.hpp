@@ -30,6 +30,7 @@
 #include "app/model/ModelHops.hpp"
 #include "app/model/sessions/SessionNeighbours.hpp"
 #include "app/model/sessions/SessionSaver.hpp"
+#include "app/model/sessions/UnmarkedRows.hpp"
 #include "app/stores/FinishedStore.hpp"
 #include "app/stores/RecentEventIDs.hpp"
 #include "kit/engine/Effect.hpp"
@@ -64,8 +65,9 @@ public:
     /// seconds; the rest of the spool follows right after.
     static constexpr double spoolSliceSeconds = 0.05;
     /// Rows the FINISHED list may gain before the sessions file marks their events applied:
-    /// well below the rows it keeps, so a row is never pushed out of the list before the mark
-    /// that its event was applied is on disk (a drain ends hundreds of runs a second).
+    /// well below the rows it keeps, so the list stays at its cap (a row whose event is not
+    /// marked yet is never pushed out of it, `UnmarkedRows`) even while a drain ends hundreds
+    /// of runs a second.
     static constexpr std::size_t rowsBetweenCheckpoints = 25;
     /// Handled files waiting for their removal past which a backlog's slices remove some too,
     /// not only an idle intake: far below the identities the sessions file keeps.
@@ -205,9 +207,12 @@ private:
     void refillSpoolBacklog();
     /// Whether an accepted event received before `event` waits, here or in the server.
     bool acceptedEarlierThan(const HookEvent& event) const;
-    /// Posts the needs-you banner of `alert` after the current work, while its session still
-    /// waits on the user.
+    /// Owes the needs-you banner of `alert`: given after the current work, or before the next
+    /// save of the sessions if that comes first, while its session still waits on the user.
     void postBannerLater(const Alert& alert);
+    /// Gives the banners owed whose sessions still wait on the user. Before every save of the
+    /// sessions: the save marks their events applied, and a death after it would lose them.
+    void giveOwedBanners();
     /// Queues one `settle` after the current work, unless one is queued already.
     void settleLater();
     /// Logs once when the table grows past its usual size, and once when it is full.
@@ -256,6 +261,11 @@ private:
     std::size_t rowsSinceCheckpoint_ = 0;
     /// An alert went out with no row to mark it given: the sessions are saved right after.
     bool alertSinceCheckpoint_ = false;
+    /// Needs-you banners put off until the work in hand is done, oldest first.
+    std::vector<Alert> bannersOwed_;
+    bool bannersQueued_ = false;
+    /// Rows whose events no save of the sessions marks yet: the cap passes over them.
+    UnmarkedRows unmarkedRows_;
     SessionSaver sessionSaver_;
     bool tableGrowthLogged_ = false;  // past `StateMachine::maxSessions`: said once till back below
     bool tableFullLogged_ = false;    // at `StateMachine::hardMaxSessions`: likewise

@@ -2,10 +2,26 @@
 // the passing of time reach the state machine here, and the machine's effects turn into what
 // the user notices.
 #include <algorithm>
+#include <cmath>
 
 #include "app/model/sessions/SessionsPart.hpp"
 
 namespace quorvel {
+namespace {
+
+/// Whether `row`, saved without an identity by an older build, is the row that `again` (its
+/// event applied again) would add. Only what the event alone decides can be compared: its
+/// session, its kind of row and its end (the event's receive time). Title, length and outcome
+/// come from the session, which that build may have died before saving: applied to a session
+/// begun afresh, the event gives an empty title.
+bool endsAlike(const FinishedRun& row, const FinishedRun& again) {
+    // The end went through the file's seconds since 2001: a microsecond covers the rounding.
+    constexpr double sameEndSeconds = 1e-6;
+    return row.sessionID == again.sessionID && row.chip == again.chip &&
+           std::abs(row.finishedAt.secondsSince(again.finishedAt)) < sameEndSeconds;
+}
+
+}  // namespace
 
 void SessionsPart::handleHookEvent(const HookEvent& event, bool live) {
     if (event.eventID && !handledEventIDs_.insert(*event.eventID)) {
@@ -45,7 +61,7 @@ void SessionsPart::handleHookEvent(const HookEvent& event, bool live) {
     // list holds already is the same event applied again: the app died after saving the row
     // and before the sessions file marked the event applied. Its row and alert were given;
     // nothing of it is recorded or told twice. (A row of an older build has no identity: one
-    // equal to the microsecond of its end counts too.)
+    // with the same end counts too.)
     bool appliedAgain = false;
     for (Effect& effect : effects) {
         auto* run = std::get_if<FinishedRun>(&effect.value);
@@ -53,10 +69,7 @@ void SessionsPart::handleHookEvent(const HookEvent& event, bool live) {
         run->eventID = event.eventID;
         if (live || !event.eventID) continue;
         appliedAgain |= std::any_of(finished_.begin(), finished_.end(), [run](const FinishedRun& row) {
-            if (row.eventID) return row.eventID == run->eventID;
-            FinishedRun unmarked = *run;
-            unmarked.eventID.reset();
-            return row == unmarked;
+            return row.eventID ? row.eventID == run->eventID : endsAlike(row, *run);
         });
     }
     if (appliedAgain) effects.clear();
@@ -98,40 +111,47 @@ void SessionsPart::tick() {
 }
 
 void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
+    // Every alert is handed off (its sound started, its banner on its way, its push queued)
+    // before any row is written: a row marks its event applied, and a death after the mark
+    // must find the alert given. The machine puts a run's alert before its row; a tick may end
+    // several runs at once.
     bool alerted = false;
-    bool recorded = false;
     for (const Effect& effect : effects) {
-        if (const FinishedRun* run = effect.asFinished()) {
-            // Kept whether or not the event was live: nothing reported is lost.
-            std::vector<FinishedRun> runs = finished_;
-            runs.insert(runs.begin(), *run);
-            if (runs.size() > finishedCap) runs.pop_back();
-            setFinished(std::move(runs));
-            // While shutting down, the list is saved once at the end instead. The row follows
-            // its alert at once: a death between the two is the only one that tells it twice.
-            if (!shutDown_) saveFinished();
-            ++rowsSinceCheckpoint_;
-            recorded = true;
-            continue;
-        }
-
-        const Alert& alert = *effect.asAlert();
-        if (alert.kind == Alert::Kind::done) neighbours_.takeFloppyOut();
+        const Alert* alert = effect.asAlert();
+        if (!alert) continue;
+        if (alert->kind == Alert::Kind::done) neighbours_.takeFloppyOut();
         if (!live) continue;
         alerted = true;
         // A sound or banner begun while the process ends would never be heard or seen.
         if (!neighbours_.muted() && !shutDown_) {
-            neighbours_.playSound(soundFor(alert.kind));
+            neighbours_.playSound(soundFor(alert->kind));
             // What a done or crashed banner says stays true whatever comes next: it goes out
             // now, before the writes that follow it. A question waits for the work in hand,
-            // which may answer it.
-            if (alert.kind == Alert::Kind::needsYou) {
-                postBannerLater(alert);
+            // which may answer it, but never for a save that marks it given.
+            if (alert->kind == Alert::Kind::needsYou) {
+                postBannerLater(*alert);
             } else {
-                services_.notifier.post(alert);
+                services_.notifier.post(*alert);
             }
         }
-        neighbours_.routePush(alert);
+        neighbours_.routePush(*alert);
+    }
+
+    bool recorded = false;
+    for (const Effect& effect : effects) {
+        const FinishedRun* run = effect.asFinished();
+        if (!run) continue;
+        // Kept whether or not the event was live: nothing reported is lost.
+        std::vector<FinishedRun> runs = finished_;
+        runs.insert(runs.begin(), *run);
+        unmarkedRows_.add(*run);
+        trimToCap(runs, finishedCap, unmarkedRows_);
+        setFinished(std::move(runs));
+        // While shutting down, the list is saved once at the end instead. The row follows its
+        // alert at once: a death between the two is the only one that tells it twice.
+        if (!shutDown_) saveFinished();
+        ++rowsSinceCheckpoint_;
+        recorded = true;
     }
     if (recorded) checkpointIfDue();
     // An alert with no row to show it was given is marked by the sessions file, saved right
@@ -145,13 +165,23 @@ void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
 }
 
 void SessionsPart::postBannerLater(const Alert& alert) {
-    hops_.later([this, alert] {
+    bannersOwed_.push_back(alert);
+    if (bannersQueued_) return;
+    bannersQueued_ = true;
+    hops_.later([this] { giveOwedBanners(); });
+}
+
+void SessionsPart::giveOwedBanners() {
+    bannersQueued_ = false;
+    std::vector<Alert> owed;
+    owed.swap(bannersOwed_);
+    for (const Alert& alert : owed) {
         // A question answered before its banner went out would be taken back at once.
         const auto session = machine_.sessions.find(alert.sessionID);
         const bool waits =
             session != machine_.sessions.end() && session->second.state.kind() == SessionState::Kind::needsYou;
         if (waits) services_.notifier.post(alert);
-    });
+    }
 }
 
 void SessionsPart::settleLater() {

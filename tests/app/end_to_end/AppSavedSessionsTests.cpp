@@ -3,10 +3,11 @@
 // just after the server answered a prompt or a stop, between a run's row and the mark that its
 // events were applied, during a drain of hundreds of spool files, under a stream of events
 // killed again and again (QUORVEL_KILL_ROUNDS rounds, 12 unless set), for a session gone
-// stale, a stop on an idle session, and a save refused by a full disk once writing works
-// again. Runs lost, recorded twice or filed under another run are counted from the finished
-// list, alerts from a notification service of the test's own. The kill loop prints its figure
-// as a line starting with "figure:". Each alert is given at least once whatever the kill's instant.
+// stale, a stop on an idle session, a save refused by a full disk once writing works again,
+// and a stop the full disk won't take, spooled by the helper or not. Runs lost, recorded
+// twice or filed under another run are counted from the finished list, alerts from a
+// notification service of the test's own. The kill loop prints its figure as a line starting
+// with "figure:". Each alert is given at least once whatever the kill's instant.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include "tests/support/FileText.hpp"
 #include "tests/support/HelperAndAppTest.hpp"
 #include "tests/support/ProgramLaunch.hpp"
+#include "tests/support/ProgramRun.hpp"
 #include "tests/support/WaitFor.hpp"
 
 namespace quorvel {
@@ -456,6 +458,52 @@ TEST_F(AppSavedSessionsTests, ASaveRefusedByAFullDiskIsMadeOnceWritingWorksAgain
     EXPECT_TRUE(waitFor([&] { return rowsOf("full-disk").size() == 1; }, 15s)) << logs();
     EXPECT_TRUE(waitFor([&] { return savedIn("full-disk", SessionState::Kind::done); }, 15s))
         << "the sessions file still holds the stopped session as running";
+    EXPECT_EQ(app.terminate(), std::optional<int>(0));
+}
+
+TEST_F(AppSavedSessionsTests, AStopTheDiskWontTakeStillEndsItsRunWithOneBannerWhetherOrNotTheHelperCanSpoolIt) {
+    // A file size limit of 0 stands for the full disk, as in the test above: the app can't
+    // keep the event, nor save its row or its sessions.
+    ::signal(SIGXFSZ, SIG_IGN);
+    startNotificationService();
+    ASSERT_TRUE(startServing()) << logs();
+    struct rlimit unlimited {};
+    ASSERT_EQ(::prlimit(app.pid(), RLIMIT_FSIZE, nullptr, &unlimited), 0);
+    struct rlimit full = unlimited;
+    full.rlim_cur = 0;
+    for (const bool helperSpools : {true, false}) {
+        const std::string session = helperSpools ? "spooled" : "unspooled";
+        SCOPED_TRACE(session);
+        const std::string title = session + " run";
+        hook(payload("UserPromptSubmit", session, title));
+        ASSERT_TRUE(waitFor([&] { return savedIn(session, SessionState::Kind::running); }, 10s)) << logs();
+
+        ASSERT_EQ(::prlimit(app.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+        if (helperSpools) {
+            hook(payload("Stop", session));
+        } else {
+            // The helper on the same full disk: its spool file and its log line fail too, and
+            // still it ends the agent's hook with 0.
+            const std::string input = home / "stop-payload.json";
+            ASSERT_TRUE(files::writeFileAtomically(input, payload("Stop", session)));
+            auto environment = testing::hookEnvironment(home.path(), runtime.path(), "/bin/true", startedLog());
+            EXPECT_EQ(testing::runToEnd("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", QUORVEL_HOOK},
+                                        environment, input),
+                      0);
+        }
+        EXPECT_EQ(app.spoolEntries(), helperSpools ? 1u : 0u);
+        // Handled from memory all the same: the banner now, whatever the disk does.
+        EXPECT_TRUE(waitFor([&] { return bannersSaying(title) == 1; }, 10s)) << logs();
+
+        ASSERT_EQ(::prlimit(app.pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+        EXPECT_TRUE(
+            waitFor([&] { return rowsOf(session).size() == 1 && savedIn(session, SessionState::Kind::done); }, 15s))
+            << logs();
+        // The spooled copy is known by its identity: applied once, then its file goes.
+        EXPECT_TRUE(waitFor([&] { return app.spoolEntries() == 0; }, 10s)) << logs();
+        EXPECT_EQ(rowsOf(session).size(), 1u);
+        EXPECT_EQ(bannersSaying(title), 1);
+    }
     EXPECT_EQ(app.terminate(), std::optional<int>(0));
 }
 

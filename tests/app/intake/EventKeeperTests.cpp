@@ -5,11 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "app/intake/EventKeeper.hpp"
+#include "app/intake/HTTPRequest.hpp"
 #include "app/intake/SpoolDrain.hpp"
+#include "tests/app/intake/EventServerTestbed.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
 namespace quorvel {
@@ -74,6 +79,69 @@ TEST(EventKeeper, AFolderThatCantBeWrittenRefusesTheEventAndOneRemovedIsMadeAgai
     fs::create_directory_symlink(root / "elsewhere", kept);
     EXPECT_FALSE(keeper.keep(event));
     EXPECT_EQ(entries(root / "elsewhere"), 0u);
+}
+
+TEST(EventKeeper, AnEventTheDiskWontTakeIsAnswered503AndStillHandledWhenItsSpooledCopyCanBeKnown) {
+    testing::LogCapture log;
+    testing::TemporaryFolder root;
+    const std::string kept = root / "accepted";
+    std::mutex mutex;
+    std::vector<std::pair<HookEvent, std::string>> handed;
+    auto started = EventServer::startKeeping(
+        std::nullopt, testing::token, std::make_shared<EventKeeper>(kept),
+        [&](HookEvent event, std::string keptAs) {
+            std::lock_guard lock(mutex);
+            handed.emplace_back(std::move(event), std::move(keptAs));
+        },
+        nullptr);
+    ASSERT_TRUE(started);
+    const std::unique_ptr<EventServer> server = std::move(*started);
+    // The folder taken away and a link put in its place, which is never written through: as
+    // a full disk, every event fails to be kept until the folder can be made again.
+    const auto diskTakes = [&](bool takes) {
+        fs::remove_all(kept);
+        if (!takes) fs::create_directory_symlink(root.path(), kept);
+    };
+
+    struct Case {
+        bool diskTakes;
+        bool identified;  // by the helper
+        int status;
+        bool handled;
+    };
+    const std::vector<Case> cases = {{true, true, 202, true},  {false, true, 503, true}, {false, false, 503, false},
+                                     {false, true, 503, true}, {true, false, 202, true}, {false, true, 503, true}};
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& each = cases[index];
+        SCOPED_TRACE(index);
+        diskTakes(each.diskTakes);
+        HookEvent event = HookEvent::make("Stop", "s" + std::to_string(index), 100 + double(index));
+        if (each.identified) event.eventID = "0E1A7C52-9D2B-4F31-8A6E-1B2C3D4E5F6" + std::to_string(index);
+        testing::LoopbackClient client(server->port());
+        client.send(
+            testing::request("POST /v1/events HTTP/1.1", "Bearer " + testing::token, json::dump(event.encode())));
+        EXPECT_EQ(client.readUntilClosed().bytes, HTTPRequest::responseText(each.status));
+        std::lock_guard lock(mutex);
+        const auto found = std::find_if(handed.begin(), handed.end(),
+                                        [&](const auto& one) { return one.first.sessionID == event.sessionID; });
+        ASSERT_EQ(found != handed.end(), each.handled);
+        if (!each.handled) continue;
+        // Handled from memory with the helper's own identity, by which its spooled copy is known.
+        EXPECT_EQ(found->second.empty(), !each.diskTakes);
+        if (each.identified) {
+            EXPECT_EQ(found->first.eventID, event.eventID);
+        }
+    }
+    server->stop();
+    // Once per time the disk refused, not once per event.
+    std::size_t refusals = 0;
+    std::size_t recoveries = 0;
+    for (const std::string& line : log.lines()) {
+        refusals += line.find("Couldn't keep accepted events on disk") != std::string::npos;
+        recoveries += line.find("Keeping accepted events on disk again") != std::string::npos;
+    }
+    EXPECT_EQ(refusals, 2u) << log.text();
+    EXPECT_EQ(recoveries, 1u) << log.text();
 }
 
 }  // namespace

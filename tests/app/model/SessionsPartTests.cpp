@@ -4,8 +4,11 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/model/sessions/SessionsPart.hpp"
+#include "app/stores/FinishedStore.hpp"
 #include "app/stores/SessionStore.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
 #include "tests/support/QtEventLoop.hpp"
@@ -45,6 +48,13 @@ struct StandInNeighbours {
     }
 };
 
+/// The identity the helper gives the event numbered `number`.
+std::string identity(int number) {
+    char text[40];
+    std::snprintf(text, sizeof text, "5D1C8E2A-7B3F-4A60-9C1D-%012d", number);
+    return text;
+}
+
 /// The services of the model's test bed, taken apart: only what the sessions are made from.
 struct SessionsBed {
     AppModelTestbed bed;
@@ -57,6 +67,30 @@ struct SessionsBed {
         return std::make_unique<SessionsPart>(
             SessionsPart::Services{services.paths, services.clock, *services.keepAwake, *services.notifier}, hops,
             StateMachineSettings::standard(), neighbours.wired());
+    }
+
+    /// The prompt titled `title` and its stop `secondsAgo`, in session `session`, each with an
+    /// identity of its own (`number` and the next).
+    std::vector<HookEvent> run(const std::string& session, const std::string& title, double secondsAgo, int number) {
+        HookEvent prompt = bed.event("UserPromptSubmit", session, secondsAgo + 30);
+        prompt.promptFirstLine = title;
+        prompt.eventID = identity(number);
+        HookEvent stop = bed.event("Stop", session, secondsAgo);
+        stop.eventID = identity(number + 1);
+        return {prompt, stop};
+    }
+    /// The banners given for `session`'s alerts.
+    long bannersOf(const std::string& session) const {
+        return std::count_if(
+            bed.recorded.banners.begin(), bed.recorded.banners.end(),
+            [&](const NotificationCenter::Banner& banner) { return banner.threadIdentifier == session; });
+    }
+    /// Whether the sessions file marks the event `id` applied.
+    bool marked(const std::string& id) const {
+        const auto saved =
+            SessionStore(bed.appSupport()).load(services.clock->now(), 3600, StateMachine::hardMaxSessions);
+        return saved && std::find(saved->handledEventIDs.begin(), saved->handledEventIDs.end(), id) !=
+                            saved->handledEventIDs.end();
     }
 };
 
@@ -170,6 +204,105 @@ TEST(SessionsPartTests, ADismissIsSavedLikeARunsEndAndTheLogOutSaveWaitsForNoTur
     part->handleHookEvent(sessions.bed.event("UserPromptSubmit", "s2"), true);
     part->saveNow();
     EXPECT_EQ(savedState("s2"), SessionState::Kind::running);
+}
+
+TEST(SessionsPartTests, ANeedsYouBannerPutOffForTheWorkInHandIsGivenBeforeAnySaveMarksItsEvent) {
+    // Whatever saves the sessions before the banner's turn: the rows of a drain slice, a
+    // log-out's save, or a question answered in that work (then no banner at all).
+    enum class Before { rows, logOut, answer };
+    for (const Before before : {Before::rows, Before::logOut, Before::answer}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        SessionsBed sessions;
+        auto part = sessions.make();
+        HookEvent question = sessions.bed.event("Notification", "asks", 2);
+        question.notificationType = "permission_prompt";
+        question.eventID = identity(1);
+        part->handleHookEvent(question, false);
+        ASSERT_EQ(sessions.bannersOf("asks"), 0) << "put off while the work in hand may answer it";
+        switch (before) {
+            case Before::rows:
+                for (int index = 0; index < int(SessionsPart::rowsBetweenCheckpoints); ++index) {
+                    for (const HookEvent& event : sessions.run("r" + std::to_string(index), "run", 1, 10 + 2 * index)) {
+                        part->handleHookEvent(event, false);
+                    }
+                }
+                break;
+            case Before::logOut: part->saveNow(); break;
+            case Before::answer: {
+                part->handleHookEvent(sessions.bed.event("UserPromptSubmit", "asks", 1), false);
+                part->saveNow();
+                break;
+            }
+        }
+        ASSERT_TRUE(sessions.marked(identity(1)));
+        const long given = before == Before::answer ? 0 : 1;
+        EXPECT_EQ(sessions.bannersOf("asks"), given) << "the save marked the question given";
+        testing::settle();
+        EXPECT_EQ(sessions.bannersOf("asks"), given) << "and it is given once";
+    }
+}
+
+TEST(SessionsPartTests, WhileTheSessionsCantBeSavedNoRowLeavesTheListBeforeItsEventIsMarked) {
+    SessionsBed sessions;
+    // A folder where the sessions file goes: each of its saves fails, the list's work.
+    const std::string sessionsFile = sessions.bed.appSupport() + "/sessions.json";
+    ASSERT_TRUE(files::createDirectories(sessionsFile + "/in-the-way"));
+    constexpr int runs = 60;
+    std::vector<HookEvent> events;
+    for (int index = 0; index < runs; ++index) {
+        for (HookEvent& event :
+             sessions.run("s" + std::to_string(index), "run " + std::to_string(index), runs - index, 2 * index)) {
+            events.push_back(std::move(event));
+        }
+    }
+    FinishedStore stored(sessions.bed.appSupport());
+    {
+        auto part = sessions.make();
+        for (const HookEvent& event : events) part->handleHookEvent(event, true);
+        EXPECT_EQ(part->finished().size(), std::size_t(runs));
+        EXPECT_EQ(stored.load().size(), std::size_t(runs));
+        // Killed here: the events' files are all still there.
+    }
+    const std::size_t bannersBefore = sessions.bed.recorded.banners.size();
+    sessions.neighbours = {};
+    auto again = sessions.make();
+    for (const HookEvent& event : events) again->handleHookEvent(event, false);
+    EXPECT_EQ(again->finished().size(), std::size_t(runs));
+    EXPECT_EQ(sessions.neighbours.startingWith("sound"), 0) << "every run finds its row and tells nothing again";
+    EXPECT_EQ(sessions.bed.recorded.banners.size(), bannersBefore);
+
+    // The first save of the sessions that works marks them all: the list is back at its cap.
+    std::filesystem::remove_all(sessionsFile);
+    again->saveNow();
+    ASSERT_EQ(again->finished().size(), SessionsPart::finishedCap);
+    EXPECT_EQ(again->finished().front().title, "run 59");
+    EXPECT_EQ(stored.load(), again->finished());
+}
+
+TEST(SessionsPartTests, ARowOfAnOlderBuildIsKnownByItsSessionKindAndEnd) {
+    SessionsBed sessions;
+    // Saved without an identity by the build before, which died before its sessions were.
+    FinishedRun older;
+    older.title = "fix the build";
+    older.duration = 40;
+    older.project = "site";
+    older.sessionID = "s1";
+    older.finishedAt = sessions.bed.event("Stop", "s1", 20).receivedInstant();
+    ASSERT_TRUE(FinishedStore(sessions.bed.appSupport()).save({older}));
+    auto part = sessions.make();
+    // Its Stop, still spooled, applied again to a session begun afresh: no title, no length.
+    HookEvent stop = sessions.bed.event("Stop", "s1", 20);
+    stop.eventID = identity(1);
+    part->handleHookEvent(stop, false);
+    ASSERT_EQ(part->finished().size(), 1u);
+    EXPECT_EQ(part->finished()[0].title, "fix the build");
+    EXPECT_EQ(sessions.neighbours.startingWith("sound"), 0);
+    // A later end of that session is a row of its own.
+    HookEvent later = sessions.bed.event("Stop", "s1", 10);
+    later.eventID = identity(2);
+    part->dismiss("s1");
+    part->handleHookEvent(later, false);
+    EXPECT_EQ(part->finished().size(), 2u);
 }
 
 }  // namespace
