@@ -53,8 +53,8 @@ void Notifier::post(const Alert& alert) {
     }
     const bool needsYou = alert.kind == Alert::Kind::needsYou;
     if (needsYou) needsYouShown_[alert.sessionID] = NeedsYou{content->identifier, std::nullopt};
-    center_->add(*content, [this, needsYou, session = alert.sessionID, identifier = content->identifier](
-                               Expected<NotificationCenter::Shown, DesktopError> added) {
+    center_->add(*content, [this, needsYou, session = alert.sessionID,
+                            identifier = content->identifier](Expected<NotificationCenter::Shown, DesktopError> added) {
         if (!added) {
             logger_.error("Couldn't post banner: " + added.error().message);
             return;

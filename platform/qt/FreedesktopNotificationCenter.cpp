@@ -77,9 +77,9 @@ void FreedesktopNotificationCenter::watchOwner() {
                          ownerChangeSeen_ = true;
                          setOwner(newOwner);
                      });
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << service;
     callAsync(connection_, calls_.get(), ask, [this](QDBusPendingCallWatcher& call) {
         if (ownerChangeSeen_) return;
@@ -115,7 +115,8 @@ void FreedesktopNotificationCenter::handOver() {
     // while the socket takes it), and a death of this process no longer loses them.
     QObject* onBusThread = connection_.interface();
     if (!onBusThread || onBusThread->thread() == QThread::currentThread()) return;
-    QMetaObject::invokeMethod(onBusThread, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        onBusThread, [] {}, Qt::BlockingQueuedConnection);
 }
 
 QString FreedesktopNotificationCenter::markupEscaped(const QString& text) {

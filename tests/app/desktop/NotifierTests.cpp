@@ -156,7 +156,8 @@ TEST_F(NotifierServiceTest, AQuestionIsKeptOnceTheServiceAnswersAndALaterRunTake
     notifier->post(alert(Alert::Kind::done, "s3"));
     notifier->post(alert(Alert::Kind::needsYou, "s4"));
     // Taken back before the service answered: nothing to keep.
-    notifier->withdrawStale({{"s1", session(SessionState::needsYou("?"))}, {"s2", session(SessionState::needsYou("?"))}});
+    notifier->withdrawStale(
+        {{"s1", session(SessionState::needsYou("?"))}, {"s2", session(SessionState::needsYou("?"))}});
     EXPECT_TRUE(notifier->kept().empty());
     center->answer();
     const Notifier::KeptBanners kept{{"s1", {":1.7", 1}}, {"s2", {":1.7", 2}}};

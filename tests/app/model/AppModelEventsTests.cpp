@@ -6,8 +6,8 @@
 
 #include "app/stores/FinishedStore.hpp"
 #include "app/stores/SessionStore.hpp"
-#include "tests/support/QtEventLoop.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
+#include "tests/support/QtEventLoop.hpp"
 
 namespace quorvel {
 namespace {
@@ -108,12 +108,20 @@ TEST(AppModelEventsTests, AQuestionShownBeforeADeathIsTakenBackWhenItsSessionMov
     bed.finishRun("s3");
     settle();
     ASSERT_EQ(bed.recorded.banners.size(), 3u);
-    // The numbers the service gave go to disk soon after its answer, with nothing else to save.
+    // The numbers the service gave (the stand-in numbers banners in order) go to disk soon
+    // after its answer, with nothing else to save.
+    const auto shownFor = [&](const std::string& session) {
+        for (std::size_t index = 0; index < bed.recorded.banners.size(); ++index) {
+            if (bed.recorded.banners[index].threadIdentifier == session) {
+                return NotificationCenter::Shown{":1.7", static_cast<std::uint32_t>(index + 1)};
+            }
+        }
+        return NotificationCenter::Shown{};
+    };
     testing::runEvents(SessionSaver::intervalMilliseconds + 300);
     const auto saved = SessionStore(bed.appSupport()).load(bed.clock->now(), 1800, 100);
     ASSERT_TRUE(saved);
-    const SessionStore::NeedsYouBanners shown{{"s1", {":1.7", 1}}, {"s2", {":1.7", 2}}};
-    EXPECT_EQ(saved->needsYouBanners, shown);
+    EXPECT_EQ(saved->needsYouBanners, (SessionStore::NeedsYouBanners{{"s1", shownFor("s1")}, {"s2", shownFor("s2")}}));
 
     // Killed: no quit. The next run takes them back as its session moves on, each once.
     bed.model.reset();
@@ -126,8 +134,7 @@ TEST(AppModelEventsTests, AQuestionShownBeforeADeathIsTakenBackWhenItsSessionMov
     again.sessions().handleHookEvent(bed.event("SessionEnd", "s2"), true);
     again.sessions().handleHookEvent(bed.event("PostToolUse", "s1"), true);
     settle();
-    EXPECT_EQ(bed.recorded.bannersWithdrawn,
-              (std::vector<NotificationCenter::Shown>{{":1.7", 1}, {":1.7", 2}}));
+    EXPECT_EQ(bed.recorded.bannersWithdrawn, (std::vector<NotificationCenter::Shown>{shownFor("s1"), shownFor("s2")}));
     EXPECT_TRUE(bed.recorded.bannersRemoved.empty());
 }
 

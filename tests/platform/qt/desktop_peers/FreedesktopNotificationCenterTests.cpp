@@ -13,6 +13,7 @@
 #include "platform/files/Files.hpp"
 #include "tests/platform/qt/DesktopPeers.hpp"
 #include "tests/support/FakeNotificationService.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
 namespace quorvel {
@@ -210,6 +211,21 @@ TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerWaitsForNoAnswerAndPlainTe
     // Each service asked once, and no banner waited for the answer.
     EXPECT_EQ(service.calls, (QStringList{"GetCapabilities", "Notify", "Notify"}));
     EXPECT_EQ(next.calls, (QStringList{"GetCapabilities", "Notify", "Notify"}));
+}
+
+TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerGivenJustBeforeADeathStillReachesTheService) {
+    serve();
+    // Handed to Qt's own thread for the bus and not yet written, most of these would die with
+    // the process.
+    constexpr std::size_t deaths = 20;
+    for (std::size_t run = 0; run < deaths; ++run) {
+        const testing::ProgramEnd end =
+            testing::ProgramLaunch(QUORVEL_BANNER_THEN_KILL).deadline(std::chrono::seconds(20)).run();
+        EXPECT_TRUE(end.started && !end.exitedNormally && !end.timedOut);
+    }
+    EXPECT_TRUE(testing::waitUntil([&] { return service.notifications.size() == deaths; }));
+    testing::runEvents(100);
+    EXPECT_EQ(service.notifications.size(), deaths);
 }
 
 TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerIsTakenBackOnlyFromTheServiceThatShowedIt) {
