@@ -48,12 +48,23 @@ void Notifier::post(const Alert& alert) {
     const std::optional<NotificationCenter::Banner> content = banner(alert);
     if (!content) return;
     if (const auto earlier = needsYouShown_.find(alert.sessionID); earlier != needsYouShown_.end()) {
-        center_->remove(earlier->second);
+        takeBack(earlier->second);
         needsYouShown_.erase(earlier);
     }
-    if (alert.kind == Alert::Kind::needsYou) needsYouShown_[alert.sessionID] = content->identifier;
-    center_->add(*content, [this](Expected<void, DesktopError> added) {
-        if (!added) logger_.error("Couldn't post banner: " + added.error().message);
+    const bool needsYou = alert.kind == Alert::Kind::needsYou;
+    if (needsYou) needsYouShown_[alert.sessionID] = NeedsYou{content->identifier, std::nullopt};
+    center_->add(*content, [this, needsYou, session = alert.sessionID,
+                            identifier = content->identifier](Expected<NotificationCenter::Shown, DesktopError> added) {
+        if (!added) {
+            logger_.error("Couldn't post banner: " + added.error().message);
+            return;
+        }
+        if (!needsYou) return;
+        // Unless taken back meanwhile, which the center sees to.
+        const auto shown = needsYouShown_.find(session);
+        if (shown == needsYouShown_.end() || shown->second.identifier != identifier) return;
+        shown->second.shown = *added;
+        if (keptChanged_) keptChanged_();
     });
 }
 
@@ -61,9 +72,29 @@ void Notifier::withdrawStale(const std::unordered_map<std::string, Session>& ses
     std::erase_if(needsYouShown_, [&](const auto& entry) {
         const auto session = sessions.find(entry.first);
         if (session != sessions.end() && session->second.state.kind() == SessionState::Kind::needsYou) return false;
-        center_->remove(entry.second);
+        takeBack(entry.second);
         return true;
     });
+}
+
+Notifier::KeptBanners Notifier::kept() const {
+    KeptBanners banners;
+    for (const auto& [session, banner] : needsYouShown_) {
+        if (banner.shown) banners.emplace(session, *banner.shown);
+    }
+    return banners;
+}
+
+void Notifier::adopt(const KeptBanners& banners) {
+    for (const auto& [session, shown] : banners) needsYouShown_.try_emplace(session, NeedsYou{{}, shown});
+}
+
+void Notifier::takeBack(const NeedsYou& banner) {
+    if (!banner.identifier.empty()) {
+        center_->remove(banner.identifier);
+    } else if (banner.shown) {
+        center_->withdraw(*banner.shown);
+    }
 }
 
 void Notifier::openNotificationSettings(std::function<void(std::optional<std::string> line)> shown) {

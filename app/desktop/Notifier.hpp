@@ -17,6 +17,10 @@ namespace quorvel {
 
 class Notifier {
 public:
+    /// The needs-you banners shown, by their sessions, as the service knows them: kept with
+    /// the sessions so a later run of the app can still take them back.
+    using KeptBanners = std::map<std::string, NotificationCenter::Shown>;
+
     explicit Notifier(std::unique_ptr<NotificationCenter> center);
     Notifier(const Notifier&) = delete;
     Notifier& operator=(const Notifier&) = delete;
@@ -34,10 +38,19 @@ public:
     /// Done and crashed banners stay in the desktop's list for the user to clear. A needs-you
     /// banner asks something of the user that stops being true once its session moves on, so
     /// it is remembered until `withdrawStale` takes it back; a later banner of the same
-    /// session takes it back too.
+    /// session takes it back too. Once the service has answered, it is among `kept`.
     void post(const Alert& alert);
     /// Takes back every needs-you banner whose session no longer needs the user, or is gone.
     void withdrawStale(const std::unordered_map<std::string, Session>& sessions);
+
+    /// The needs-you banners shown and not taken back, for the sessions' save.
+    KeptBanners kept() const;
+    /// Banners an earlier run of the app kept: taken back as if posted by this one (a banner
+    /// of this run's session stays its own).
+    void adopt(const KeptBanners& banners);
+    /// Runs when a service's answer adds a banner to `kept` (what a banner taken back leaves
+    /// there does no harm: the same service is told to close it again); empty for none.
+    void onKeptChanged(std::function<void()> changed) { keptChanged_ = std::move(changed); }
     /// Opens the desktop's notification settings. Where it can't (no known program for this
     /// desktop, none installed, or it won't start), it logs why and `shown` gets the line the
     /// windows show instead; when the program started, `shown` gets none.
@@ -48,9 +61,21 @@ public:
     static std::string managedByServiceLine(const std::optional<std::string>& serverName);
 
 private:
+    /// A needs-you banner still shown.
+    struct NeedsYou {
+        /// The banner's identifier; empty for one an earlier run posted.
+        std::string identifier;
+        /// As the service knows it; absent until it has answered.
+        std::optional<NotificationCenter::Shown> shown;
+    };
+
+    /// Takes back `banner`, by its identifier while this run knows it, else as kept.
+    void takeBack(const NeedsYou& banner);
+
     std::unique_ptr<NotificationCenter> center_;
-    /// The identifier of the needs-you banner still shown for each session, by session.
-    std::map<std::string, std::string> needsYouShown_;
+    /// The needs-you banner still shown for each session, by session.
+    std::map<std::string, NeedsYou> needsYouShown_;
+    std::function<void()> keptChanged_;
     Logger logger_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,6 +22,20 @@ namespace quorvel {
 namespace {
 
 bool isDisplayNumber(std::int64_t number) { return number >= 1 && number <= SessionStore::maxNumber; }
+
+// What identifies a needs-you banner, or absent when `value` isn't that.
+std::optional<NotificationCenter::Shown> decodeBanner(const json::Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const json::Json* server = json::optionalMember(value, "server");
+    const json::Json* number = json::optionalMember(value, "number");
+    if (!server || !server->is_string() || !number || !number->is_number_integer()) return std::nullopt;
+    const std::string& name = server->get_ref<const std::string&>();
+    if (name.empty() || name.size() > SessionStore::maxBusNameBytes) return std::nullopt;
+    // One beyond the signed range reads as negative, and is refused as such.
+    const std::int64_t read = number->get<std::int64_t>();
+    if (read < 1 || read > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return std::nullopt;
+    return NotificationCenter::Shown{name, static_cast<std::uint32_t>(read)};
+}
 
 }  // namespace
 
@@ -65,6 +80,14 @@ SessionStore::Saved SessionStore::Saved::decode(const json::Json& value, std::ve
     } else if (ids && !ids->is_null()) {
         drop("the event identities are not a list");
     }
+    if (const json::Json* banners = json::optionalMember(object, "needsYouBanners"); banners && banners->is_object()) {
+        for (const auto& [session, banner] : banners->items()) {
+            if (auto shown = decodeBanner(banner)) saved.needsYouBanners.emplace(session, std::move(*shown));
+            else drop("the needs-you banner of session " + session + " couldn't be read");
+        }
+    } else if (banners && !banners->is_null()) {
+        drop("the needs-you banners are not an object");
+    }
     return saved;
 }
 
@@ -78,6 +101,11 @@ json::Json SessionStore::Saved::encode() const {
     json::Json ids = json::Json::array();
     for (const std::string& id : handledEventIDs) ids.push_back(json::string(id));
     object["handledEventIDs"] = std::move(ids);
+    json::Json banners = json::Json::object();
+    for (const auto& [session, shown] : needsYouBanners) {
+        banners[session] = json::Json{{"server", json::string(shown.server)}, {"number", shown.number}};
+    }
+    object["needsYouBanners"] = std::move(banners);
     return object;
 }
 
@@ -168,13 +196,15 @@ std::string SessionStore::fittedToReadLimit(const StateMachine& machine, json::J
     return json::dump(document);
 }
 
-bool SessionStore::save(const StateMachine& machine, const RecentEventIDs& handledEvents, Instant now) {
+bool SessionStore::save(const StateMachine& machine, const RecentEventIDs& handledEvents, Instant now,
+                        const NeedsYouBanners& needsYouBanners) {
     if (auto created = files::createDirectories(folder_); !created) return failed(created.error().message, now);
     if (files::isSymbolicLink(folder_)) return failed(files::fileErrorFromErrno(ELOOP, folder_).message, now);
     std::string bytes;
     try {
         const std::deque<std::string>& handled = handledEvents.oldestFirst();
-        json::Json document = Saved{now, machine.nextNumber, {}, {handled.begin(), handled.end()}}.encode();
+        json::Json document =
+            Saved{now, machine.nextNumber, {}, {handled.begin(), handled.end()}, needsYouBanners}.encode();
         json::Json& list = document["sessions"];
         for (const auto& entry : machine.sessions) {
             // One session with a time that JSON can't hold (a corrupt receive time) is left

@@ -3,12 +3,15 @@
 // folder, beside the FINISHED list: a run that spans a quit, a crash or an update still ends
 // with its title and duration, keeps the machine awake meanwhile and can give its long-run
 // alert. The identities of the events handled lately are kept with them, so an event that
-// comes again after a restart (a spool file the app couldn't remove) is not applied twice.
+// comes again after a restart (a spool file the app couldn't remove) is not applied twice;
+// and the needs-you banners still shown, so they are taken back when their session moves on
+// after a restart too.
 // Written whole and atomically (0600); read once at start: a file that can't be read is
 // ignored with one log line and written over by the next save, and its sessions are taken
 // back only when recent. It never keeps the app from starting. Main thread.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "app/stores/RecentEventIDs.hpp"
 #include "kit/engine/Session.hpp"
 #include "kit/engine/StateMachine.hpp"
+#include "platform/desktop/NotificationCenter.hpp"
 #include "platform/logging/Logger.hpp"
 #include "platform/logging/RepeatedFailureLog.hpp"
 #include "platform/time/Instant.hpp"
@@ -35,6 +39,11 @@ public:
     static constexpr std::int64_t maxNumber = std::int64_t(1) << 53;
     /// The longest event identity read back (a UUID is 36 bytes).
     static constexpr std::size_t maxEventIDBytes = 64;
+    /// The longest name on the bus (the bus's own limit).
+    static constexpr std::size_t maxBusNameBytes = 255;
+
+    /// The needs-you banners still shown, by their sessions.
+    using NeedsYouBanners = std::map<std::string, NotificationCenter::Shown>;
 
     /// What a save holds (the file's JSON form: keys equal the field names, time points in
     /// seconds since 2001-01-01 UTC).
@@ -47,11 +56,15 @@ public:
         /// The identities of the events handled lately, oldest first (absent from files of
         /// older builds: none).
         std::vector<std::string> handledEventIDs;
+        /// The needs-you banners still shown, by session (absent from files of older builds:
+        /// none); JSON: an object of {"server", "number"} by session identifier.
+        NeedsYouBanners needsYouBanners;
 
         /// Throws when `value` is not a save at all. Within one, what is out of range costs
         /// only itself, with its reason in `dropped`: a counter outside 1...`maxNumber` (the
         /// sessions' own numbers then raise it), a session that doesn't decode or whose number
-        /// is outside that range, an identity that isn't a short string; beyond the
+        /// is outside that range, an identity that isn't a short string, a banner that isn't a
+        /// bus name and a number from 1 to 2^32 - 1; beyond the
         /// identities' bound only the newest are kept.
         static Saved decode(const json::Json& value, std::vector<std::string>* dropped = nullptr);
         json::Json encode() const;
@@ -68,13 +81,14 @@ public:
     /// (no sessions, counter 1), with one log line.
     std::optional<Saved> load(Instant now, double maxAgeSeconds, std::size_t maxSessions);
 
-    /// Writes the machine's sessions and counter and the identities in `handledEvents`
-    /// atomically (0600), creating the folder when needed; never through a folder that is a
+    /// Writes the machine's sessions and counter, the identities in `handledEvents` and the
+    /// `needsYouBanners` atomically (0600), creating the folder when needed; never through a folder that is a
     /// link. Never larger than `maxFileBytes`, which a load reads: where all the sessions
     /// would not fit, the least recently active are left out, with one log line. False when
     /// it couldn't: logged, and while the same failure comes back on later saves (a full disk
     /// tried again), logged again only once an hour.
-    bool save(const StateMachine& machine, const RecentEventIDs& handledEvents, Instant now);
+    bool save(const StateMachine& machine, const RecentEventIDs& handledEvents, Instant now,
+              const NeedsYouBanners& needsYouBanners = {});
 
 private:
     /// `document` (a save whose list of sessions is empty, `emptyBytes` long as JSON) with as

@@ -2,6 +2,7 @@
 // The desktop's banner service as the notifier sees it. Completions are called on the thread
 // that runs the caller's event loop (the main thread in the app), possibly before the call
 // returns; a center never calls a completion after it is destroyed.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,17 @@ public:
         bool operator==(const Banner&) const = default;
     };
 
+    /// A banner as the service that shows it knows it: enough to take it back from a later run
+    /// of the app. A number means something only to the service that gave it.
+    struct Shown {
+        /// The service's own name on the bus (":1.42"), never reused while the bus runs.
+        std::string server;
+        /// The number the service gave the banner.
+        std::uint32_t number = 0;
+
+        bool operator==(const Shown&) const = default;
+    };
+
     /// Why the desktop's notification settings couldn't be opened.
     struct SettingsUnavailable {
         /// What was missing or failed, for the log.
@@ -43,7 +55,8 @@ public:
 
     using AuthorizationCompletion = std::function<void(Expected<bool, DesktopError> granted)>;
     using AllowedCompletion = std::function<void(bool allowed)>;
-    using AddCompletion = std::function<void(Expected<void, DesktopError> added)>;
+    /// The banner as the service took it, or why it didn't.
+    using AddCompletion = std::function<void(Expected<Shown, DesktopError> shown)>;
     /// The command line of the settings program started, or why none was.
     using OpenSettingsCompletion = std::function<void(Expected<std::string, SettingsUnavailable> opened)>;
 
@@ -53,12 +66,17 @@ public:
     virtual void requestAuthorization(AuthorizationCompletion completion) = 0;
     /// Whether banners posted now would appear.
     virtual void bannersAllowed(AllowedCompletion completion) = 0;
-    /// Shows the banner.
+    /// Shows the banner. The banner is on its way to the desktop when the call returns: no
+    /// answer is waited for, and a process killed right after still leaves it shown.
     virtual void add(const Banner& banner, AddCompletion completion) = 0;
     /// Takes back the banner added with `identifier`, once it no longer holds, wherever the
     /// desktop still shows it; also one whose adding hasn't been answered yet. An unknown
     /// identifier is ignored.
     virtual void remove(const std::string& identifier) = 0;
+    /// Takes back a banner an earlier run of the app was told of as `shown`, while the service
+    /// that showed it still serves; a banner of a service gone since is left alone (its number
+    /// may name another banner now).
+    virtual void withdraw(const Shown& shown) = 0;
     /// Opens the desktop's settings for notifications where it has a known program for them;
     /// otherwise, or when that won't start, answers why, with the notification service's name.
     virtual void openSettings(OpenSettingsCompletion completion) = 0;

@@ -1,11 +1,15 @@
 #include "platform/qt/FreedesktopNotificationCenter.hpp"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QMetaObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 #include <utility>
 #include <vector>
@@ -19,8 +23,9 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
-QDBusMessage methodCall(const QString& method) {
-    return QDBusMessage::createMethodCall(service, path, interface, method);
+// To whoever serves, or to one service by its own name.
+QDBusMessage methodCall(const QString& method, const QString& to = service) {
+    return QDBusMessage::createMethodCall(to, path, interface, method);
 }
 
 DesktopError noBus(const QDBusConnection& connection) {
@@ -56,9 +61,63 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(Sender sender, QDBu
     : sender_(std::move(sender)),
       connection_(std::move(connection)),
       settingsLookup_(std::move(settingsLookup)),
-      calls_(std::make_unique<QObject>()) {}
+      calls_(std::make_unique<QObject>()) {
+    watchOwner();
+}
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+
+void FreedesktopNotificationCenter::watchOwner() {
+    if (!connection_.isConnected()) return;
+    // Watched before the owner is asked: a change after the answer is seen as a change.
+    auto* watcher =
+        new QDBusServiceWatcher(service, connection_, QDBusServiceWatcher::WatchForOwnerChange, calls_.get());
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, calls_.get(),
+                     [this](const QString&, const QString&, const QString& newOwner) {
+                         ownerChangeSeen_ = true;
+                         setOwner(newOwner);
+                     });
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << service;
+    callAsync(connection_, calls_.get(), ask, [this](QDBusPendingCallWatcher& call) {
+        if (ownerChangeSeen_) return;
+        const QDBusPendingReply<QString> owner = call;
+        setOwner(owner.isError() ? QString() : owner.value());
+    });
+}
+
+void FreedesktopNotificationCenter::setOwner(const QString& owner) {
+    if (owner_ == owner) return;
+    owner_ = owner;
+    markup_.reset();
+    // Another service's numbers name other banners, or none.
+    const std::string name = owner.toStdString();
+    std::erase_if(shown_, [&](const auto& entry) { return entry.second.server != name; });
+    if (!owner.isEmpty()) {
+        callAsync(connection_, calls_.get(), methodCall(QStringLiteral("GetCapabilities"), owner),
+                  [this, owner](QDBusPendingCallWatcher& call) {
+                      if (owner_ != owner) return;
+                      const QDBusPendingReply<QStringList> capabilities = call;
+                      // A service that won't say is taken to read markup.
+                      markup_ = capabilities.isError() || capabilities.value().contains(QStringLiteral("body-markup"));
+                  });
+    }
+    std::vector<Shown> waiting = std::move(withdrawalsWaiting_);
+    withdrawalsWaiting_.clear();
+    for (const Shown& shown : waiting) withdraw(shown);
+}
+
+void FreedesktopNotificationCenter::handOver() {
+    // Qt writes to the bus from a thread of its own, in the order messages were sent: once
+    // that thread has run what was queued after them, they are written (libdbus writes at once
+    // while the socket takes it), and a death of this process no longer loses them.
+    QObject* onBusThread = connection_.interface();
+    if (!onBusThread || onBusThread->thread() == QThread::currentThread()) return;
+    QMetaObject::invokeMethod(
+        onBusThread, [] {}, Qt::BlockingQueuedConnection);
+}
 
 QString FreedesktopNotificationCenter::markupEscaped(const QString& text) {
     QString escaped;
@@ -117,42 +176,52 @@ void FreedesktopNotificationCenter::add(const Banner& banner, AddCompletion comp
         return;
     }
     pending_.insert(banner.identifier);
-    // Markup is escaped only for a service that reads it; any other shows the text as sent.
-    callAsync(connection_, calls_.get(), methodCall(QStringLiteral("GetCapabilities")),
-              [this, banner, completion = std::move(completion)](QDBusPendingCallWatcher& call) mutable {
-                  const QDBusPendingReply<QStringList> capabilities = call;
-                  const bool markup =
-                      !capabilities.isError() && capabilities.value().contains(QStringLiteral("body-markup"));
-                  notify(banner, markup, std::move(completion));
-              });
+    std::optional<QString> plainTo;
+    if (markup_ == false && owner_ && !owner_->isEmpty()) plainTo = *owner_;
+    notify(banner, plainTo, std::move(completion));
 }
 
-void FreedesktopNotificationCenter::notify(const Banner& banner, bool markup, AddCompletion completion) {
+void FreedesktopNotificationCenter::notify(const Banner& banner, const std::optional<QString>& plainTo,
+                                           AddCompletion completion) {
     const QString body = QString::fromStdString(banner.body);
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgency(banner.interruptionLevel)));
     // The app plays its own alert sounds.
     hints.insert(QStringLiteral("suppress-sound"), true);
     if (!sender_.desktopEntry.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), sender_.desktopEntry);
-    QDBusMessage message = methodCall(QStringLiteral("Notify"));
+    QDBusMessage message = methodCall(QStringLiteral("Notify"), plainTo.value_or(service));
     message << sender_.appName << 0u << sender_.iconName << QString::fromStdString(banner.title)
-            << (markup ? markupEscaped(body) : body) << QStringList() << hints << -1;
-    callAsync(
-        connection_, calls_.get(), message,
-        [this, identifier = banner.identifier, completion = std::move(completion)](QDBusPendingCallWatcher& call) {
-            pending_.erase(identifier);
-            const bool removed = removedWhilePending_.erase(identifier) > 0;
-            if (call.isError()) {
-                completion(unexpected(errorOf(call.error())));
-                return;
-            }
-            const QDBusPendingReply<uint> number = call;
-            if (!number.isError()) {
-                shown_[identifier] = number.value();
-                if (removed) remove(identifier);
-            }
-            completion({});
-        });
+            << (plainTo ? body : markupEscaped(body)) << QStringList() << hints << -1;
+    callAsync(connection_, calls_.get(), message,
+              [this, banner, plain = plainTo.has_value(),
+               completion = std::move(completion)](QDBusPendingCallWatcher& call) mutable {
+                  const std::string& identifier = banner.identifier;
+                  if (call.isError()) {
+                      const QDBusError error = call.error();
+                      // The service that shows plain text left before the banner reached it:
+                      // whoever serves now gets it, escaped.
+                      if (plain && (error.type() == QDBusError::ServiceUnknown ||
+                                    error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))) {
+                          notify(banner, std::nullopt, std::move(completion));
+                          return;
+                      }
+                      pending_.erase(identifier);
+                      removedWhilePending_.erase(identifier);
+                      completion(unexpected(errorOf(call.error())));
+                      return;
+                  }
+                  pending_.erase(identifier);
+                  const bool removed = removedWhilePending_.erase(identifier) > 0;
+                  const QDBusPendingReply<uint> number = call;
+                  const Shown shown{call.reply().service().toStdString(), number.isError() ? 0u : number.value()};
+                  // Numbers start at 1: without one the banner can't be taken back.
+                  if (shown.number != 0) {
+                      shown_[identifier] = shown;
+                      if (removed) remove(identifier);
+                  }
+                  completion(shown);
+              });
+    handOver();
 }
 
 void FreedesktopNotificationCenter::remove(const std::string& identifier) {
@@ -162,11 +231,21 @@ void FreedesktopNotificationCenter::remove(const std::string& identifier) {
     }
     const auto shown = shown_.find(identifier);
     if (shown == shown_.end()) return;
-    const uint number = shown->second;
+    const Shown taken = shown->second;
     shown_.erase(shown);
-    if (!connection_.isConnected()) return;
-    QDBusMessage message = methodCall(QStringLiteral("CloseNotification"));
-    message << number;
+    withdraw(taken);
+}
+
+void FreedesktopNotificationCenter::withdraw(const Shown& shown) {
+    if (!connection_.isConnected() || shown.number == 0) return;
+    if (!owner_) {
+        withdrawalsWaiting_.push_back(shown);
+        return;
+    }
+    // A service gone since left its banners with it; its numbers may name another's now.
+    if (owner_->toStdString() != shown.server) return;
+    QDBusMessage message = methodCall(QStringLiteral("CloseNotification"), *owner_);
+    message << static_cast<uint>(shown.number);
     // The service may have let the banner go already; either way nothing more is to be done.
     connection_.send(message);
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The desktop's notification service (org.freedesktop.Notifications), as far as the app
 // uses it, for a test to put on a session bus of its own: it records every notification it
-// is sent and every one it is asked to close, and can be told which capabilities to claim and
-// to refuse notifications.
+// is sent and every one it is asked to close, and the order of the calls, and can be told which
+// capabilities to claim (or to keep the answer back) and to refuse notifications.
 // Q_OBJECT: a suite that includes it lists this header among its sources, so moc sees it.
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <utility>
 #include <vector>
 
 namespace quorvel::testing {
@@ -36,12 +39,31 @@ public:
     std::vector<Notification> notifications;
     /// The numbers of the notifications closed, in order (Notify numbers them from 1).
     std::vector<uint> closed;
+    /// The methods called, in order.
+    QStringList calls;
+    /// While set, GetCapabilities is answered only by `answerCapabilities`.
+    bool holdCapabilities = false;
+
+    /// Answers the GetCapabilities calls held back.
+    void answerCapabilities() {
+        for (auto& [asked, connection] : std::exchange(held_, {})) {
+            QDBusConnection(connection).send(asked.createReply(capabilities));
+        }
+    }
 
 public slots:
-    QStringList GetCapabilities() { return capabilities; }
+    QStringList GetCapabilities() {
+        calls << QStringLiteral("GetCapabilities");
+        if (holdCapabilities) {
+            setDelayedReply(true);
+            held_.emplace_back(message(), connection().name());
+        }
+        return capabilities;
+    }
 
     uint Notify(const QString& appName, uint replacesID, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        calls << QStringLiteral("Notify");
         if (!refusal.isEmpty()) {
             sendErrorReply(QDBusError::LimitsExceeded, refusal);
             return 0;
@@ -50,7 +72,10 @@ public slots:
         return static_cast<uint>(notifications.size());
     }
 
-    void CloseNotification(uint id) { closed.push_back(id); }
+    void CloseNotification(uint id) {
+        calls << QStringLiteral("CloseNotification");
+        closed.push_back(id);
+    }
 
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = QStringLiteral("Quorvel tests");
@@ -58,6 +83,10 @@ public slots:
         specVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
+
+private:
+    /// GetCapabilities calls held back, with the name of the connection they came on.
+    std::vector<std::pair<QDBusMessage, QString>> held_;
 };
 
 }  // namespace quorvel::testing

@@ -31,7 +31,8 @@ bool SessionSaver::saveNow() {
         return false;
     }
     savedAt_ = std::chrono::steady_clock::now();
-    owed_ = !store_.save(machine_, handledEvents_, now_());
+    owed_ = !store_.save(machine_, handledEvents_, now_(),
+                         hooks_.needsYouBanners ? hooks_.needsYouBanners() : SessionStore::NeedsYouBanners{});
     if (!owed_ && hooks_.saved) hooks_.saved();
     return !owed_;
 }

@@ -30,6 +30,8 @@ public:
         std::function<bool()> ready;
         /// After each save that worked.
         std::function<void()> saved;
+        /// The needs-you banners still shown, kept with the sessions; without it, none.
+        std::function<SessionStore::NeedsYouBanners()> needsYouBanners;
     };
 
     /// Saves `machine` and `handledEvents` into `folder` (the application-support folder),

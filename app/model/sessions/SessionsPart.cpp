@@ -31,7 +31,7 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
                                   if (!finishedSaved_) saveFinished();
                                   return finishedSaved_;
                               },
-                              [this] { checkpointed(); }}) {
+                              [this] { checkpointed(); }, [this] { return services_.notifier.kept(); }}) {
     ticker_.setSingleShot(true);
     ticker_.setInterval(tickIntervalMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, [this] {
@@ -55,15 +55,24 @@ SessionsPart::SessionsPart(Services services, const ModelHops& hops, StateMachin
         machine_.nextNumber = std::max(machine_.nextNumber, kept->nextNumber);
         machine_.adopt(std::move(kept->sessions));
         for (const std::string& id : kept->handledEventIDs) handledEventIDs_.insert(id);
+        // A question shown before the restart goes once its session has moved on, meanwhile
+        // or from now on.
+        services_.notifier.adopt(kept->needsYouBanners);
+        services_.notifier.withdrawStale(machine_.sessions);
     }
     // A file written by hand or by another build may hold more than the list ever keeps; one
     // whose newest rows the sessions file doesn't mark (a death, or saves of the sessions that
     // failed) keeps those until their events, applied again from their files, are saved.
     unmarkedRows_.addUnmarked(finished_, handledEventIDs_);
     trimToCap(finished_, finishedCap, unmarkedRows_);
+    // The number a service gave a question is kept with the sessions as soon as it comes.
+    services_.notifier.onKeptChanged([this] {
+        if (!shutDown_) sessionSaver_.saveSoon();
+    });
 }
 
 SessionsPart::~SessionsPart() {
+    services_.notifier.onKeptChanged({});
     ticker_.stop();
     server_.reset();
 }

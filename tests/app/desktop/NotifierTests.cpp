@@ -15,7 +15,11 @@ class FakeNotificationCenter final : public NotificationCenter {
 public:
     std::vector<Banner> added;
     std::vector<std::string> removed;
+    std::vector<Shown> withdrawn;
     std::optional<std::string> addFailure;
+    /// Answers to `add` held back until `answer` (a service slow to answer).
+    bool holdAnswers = false;
+    std::vector<std::pair<std::uint32_t, AddCompletion>> held;
     Expected<bool, DesktopError> authorization = true;
     bool allowed = true;
     int settingsOpened = 0;
@@ -25,13 +29,20 @@ public:
     void bannersAllowed(AllowedCompletion completion) override { completion(allowed); }
     void add(const Banner& banner, AddCompletion completion) override {
         added.push_back(banner);
+        const auto number = static_cast<std::uint32_t>(added.size());
         if (addFailure) {
             completion(unexpected(DesktopError{*addFailure}));
+        } else if (holdAnswers) {
+            held.emplace_back(number, std::move(completion));
         } else {
-            completion({});
+            completion(Shown{":1.7", number});
         }
     }
+    void answer() {
+        for (auto& [number, completion] : std::exchange(held, {})) completion(Shown{":1.7", number});
+    }
     void remove(const std::string& identifier) override { removed.push_back(identifier); }
+    void withdraw(const Shown& shown) override { withdrawn.push_back(shown); }
     void openSettings(OpenSettingsCompletion completion) override {
         ++settingsOpened;
         completion(settingsAnswer);
@@ -129,6 +140,45 @@ TEST_F(NotifierServiceTest, ALaterBannerOfASessionTakesBackItsQuestionButNothing
     notifier->post(alert(Alert::Kind::done));
     ASSERT_EQ(center->added.size(), 4u);
     EXPECT_EQ(center->removed, (std::vector<std::string>{center->added[0].identifier, center->added[1].identifier}));
+}
+
+TEST_F(NotifierServiceTest, AQuestionIsKeptOnceTheServiceAnswersAndALaterRunTakesItBack) {
+    const auto session = [](SessionState state) {
+        Session made;
+        made.state = std::move(state);
+        return made;
+    };
+    int changes = 0;
+    notifier->onKeptChanged([&] { ++changes; });
+    center->holdAnswers = true;
+    notifier->post(alert(Alert::Kind::needsYou, "s1"));
+    notifier->post(alert(Alert::Kind::needsYou, "s2"));
+    notifier->post(alert(Alert::Kind::done, "s3"));
+    notifier->post(alert(Alert::Kind::needsYou, "s4"));
+    // Taken back before the service answered: nothing to keep.
+    notifier->withdrawStale(
+        {{"s1", session(SessionState::needsYou("?"))}, {"s2", session(SessionState::needsYou("?"))}});
+    EXPECT_TRUE(notifier->kept().empty());
+    center->answer();
+    const Notifier::KeptBanners kept{{"s1", {":1.7", 1}}, {"s2", {":1.7", 2}}};
+    EXPECT_EQ(notifier->kept(), kept);
+    EXPECT_EQ(changes, 2);
+
+    // The next run: the user answered s2 meanwhile; s1 still waits, until a new question
+    // replaces it; a question of this run is not replaced by a kept one.
+    auto owned = std::make_unique<FakeNotificationCenter>();
+    FakeNotificationCenter& later = *owned;
+    Notifier again(std::move(owned));
+    again.post(alert(Alert::Kind::needsYou, "s5"));
+    again.adopt({{"s1", {":1.7", 1}}, {"s2", {":1.7", 2}}, {"s5", {":1.3", 9}}});
+    again.withdrawStale({{"s1", session(SessionState::needsYou("?"))},
+                         {"s2", session(SessionState::running(quorvel::Run{}))},
+                         {"s5", session(SessionState::needsYou("?"))}});
+    EXPECT_EQ(later.withdrawn, (std::vector<NotificationCenter::Shown>{{":1.7", 2}}));
+    again.post(alert(Alert::Kind::needsYou, "s1"));
+    EXPECT_EQ(later.withdrawn, (std::vector<NotificationCenter::Shown>{{":1.7", 2}, {":1.7", 1}}));
+    EXPECT_TRUE(later.removed.empty());
+    EXPECT_EQ(again.kept(), (Notifier::KeptBanners{{"s1", {":1.7", 2}}, {"s5", {":1.7", 1}}}));
 }
 
 TEST_F(NotifierServiceTest, ABannerThatCantBeShownIsLogged) {

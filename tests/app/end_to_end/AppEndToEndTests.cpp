@@ -207,6 +207,36 @@ TEST_F(AppEndToEndTests, ANeedsYouBannerIsTakenBackOnceTheSessionMovesOnAndADone
     EXPECT_EQ(notificationService.notifications.size(), 2u);
 }
 
+TEST_F(AppEndToEndTests, ANeedsYouBannerShownBeforeAKillIsTakenBackWhenItsSessionMovesOnAfterTheRestart) {
+    ASSERT_TRUE(app.start());
+    std::optional<Endpoint> endpoint = app.endpoint();
+    ASSERT_TRUE(endpoint) << app.logText();
+    EXPECT_EQ(postedStatus(*endpoint, eventJson("UserPromptSubmit", "s1", 30, "ship the release")), 202);
+    HookEvent needsYou = HookEvent::make("Notification", "s1", static_cast<double>(std::time(nullptr)) - 20);
+    needsYou.notificationType = "permission_prompt";
+    EXPECT_EQ(postedStatus(*endpoint, json::dump(needsYou.encode())), 202);
+    ASSERT_TRUE(waitForApp([&] { return bannersSaying(QStringLiteral("OI. NEEDS YOU.")) == 1; })) << app.logText();
+    const uint number = static_cast<uint>(notificationService.notifications.size());
+    // Kept with the session soon after the service's answer.
+    const std::string sessionsFile = app.appSupport() + "/sessions.json";
+    ASSERT_TRUE(waitForApp([&] {
+        const auto text = files::readFile(sessionsFile);
+        return text && text->find("\"needsYouBanners\":{\"s1\":") != std::string::npos;
+    })) << app.logText();
+
+    ASSERT_EQ(::kill(app.pid(), SIGKILL), 0);
+    ASSERT_EQ(app.waitForExit(std::chrono::seconds(10)), std::optional<int>(-1));
+    ASSERT_TRUE(app.start());
+    endpoint = app.endpoint();
+    ASSERT_TRUE(endpoint) << app.logText();
+    runEvents(500);
+    EXPECT_TRUE(notificationService.closed.empty()) << "the question still waits";
+    EXPECT_EQ(postedStatus(*endpoint, eventJson("PostToolUse", "s1", 0)), 202);
+    ASSERT_TRUE(waitForApp([&] { return !notificationService.closed.empty(); })) << app.logText();
+    runEvents(300);
+    EXPECT_EQ(notificationService.closed, std::vector<uint>{number});
+}
+
 TEST_F(AppEndToEndTests, ATerminationSignalKeepsEveryAcceptedEventForTheNextStartAndExitsZero) {
     ASSERT_TRUE(app.start());
     const std::optional<Endpoint> endpoint = app.endpoint();

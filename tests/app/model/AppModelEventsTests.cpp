@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "app/stores/FinishedStore.hpp"
+#include "app/stores/SessionStore.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
+#include "tests/support/QtEventLoop.hpp"
 
 namespace quorvel {
 namespace {
@@ -89,6 +91,51 @@ TEST(AppModelEventsTests, OnlyANeedsYouBannerIsTakenBackAndOnlyOnceItsSessionMov
     EXPECT_EQ(kept, (std::vector<std::string>{"s3 DONE. GO LOOK.", "s4 DONE. GO LOOK.", "s5 CRASHED. NOT YOUR FAULT.",
                                               "s6 DONE. GO LOOK."}));
     EXPECT_EQ(bed.recorded.bannersRemoved.size(), 1u);
+}
+
+TEST(AppModelEventsTests, AQuestionShownBeforeADeathIsTakenBackWhenItsSessionMovesOnAfterIt) {
+    AppModelTestbed bed;
+    HookEvent needsYou = bed.event("Notification", "s1");
+    needsYou.notificationType = "permission_prompt";
+    const auto ask = [&](const std::string& session) {
+        needsYou.sessionID = session;
+        bed.model->sessions().handleHookEvent(bed.event("UserPromptSubmit", session), true);
+        bed.model->sessions().handleHookEvent(needsYou, true);
+    };
+    bed.make();
+    ask("s1");
+    ask("s2");
+    bed.finishRun("s3");
+    settle();
+    ASSERT_EQ(bed.recorded.banners.size(), 3u);
+    // The numbers the service gave (the stand-in numbers banners in order) go to disk soon
+    // after its answer, with nothing else to save.
+    const auto shownFor = [&](const std::string& session) {
+        for (std::size_t index = 0; index < bed.recorded.banners.size(); ++index) {
+            if (bed.recorded.banners[index].threadIdentifier == session) {
+                return NotificationCenter::Shown{":1.7", static_cast<std::uint32_t>(index + 1)};
+            }
+        }
+        return NotificationCenter::Shown{};
+    };
+    testing::runEvents(SessionSaver::intervalMilliseconds + 300);
+    const auto saved = SessionStore(bed.appSupport()).load(bed.clock->now(), 1800, 100);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->needsYouBanners, (SessionStore::NeedsYouBanners{{"s1", shownFor("s1")}, {"s2", shownFor("s2")}}));
+
+    // Killed: no quit. The next run takes them back as its session moves on, each once.
+    bed.model.reset();
+    AppModel& again = bed.make();
+    settle();
+    again.sessions().tick();
+    settle();
+    EXPECT_TRUE(bed.recorded.bannersWithdrawn.empty());
+    again.sessions().handleHookEvent(bed.event("PostToolUse", "s1"), true);
+    again.sessions().handleHookEvent(bed.event("SessionEnd", "s2"), true);
+    again.sessions().handleHookEvent(bed.event("PostToolUse", "s1"), true);
+    settle();
+    EXPECT_EQ(bed.recorded.bannersWithdrawn, (std::vector<NotificationCenter::Shown>{shownFor("s1"), shownFor("s2")}));
+    EXPECT_TRUE(bed.recorded.bannersRemoved.empty());
 }
 
 TEST(AppModelEventsTests, SpooledEventsCountAsLiveOnlyWhileRecent) {

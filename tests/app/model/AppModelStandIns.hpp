@@ -26,6 +26,8 @@ struct Recorded {
     std::vector<NotificationCenter::Banner> banners;
     // The identifiers of banners taken back.
     std::vector<std::string> bannersRemoved;
+    // Banners of an earlier run taken back.
+    std::vector<NotificationCenter::Shown> bannersWithdrawn;
     bool bannersAllowed = true;
     int permissionRequests = 0;
     int notificationSettingsOpened = 0;
@@ -107,9 +109,10 @@ public:
     void bannersAllowed(AllowedCompletion completion) override { completion(recorded_.bannersAllowed); }
     void add(const Banner& banner, AddCompletion completion) override {
         recorded_.banners.push_back(banner);
-        completion({});
+        completion(Shown{":1.7", static_cast<std::uint32_t>(recorded_.banners.size())});
     }
     void remove(const std::string& identifier) override { recorded_.bannersRemoved.push_back(identifier); }
+    void withdraw(const Shown& shown) override { recorded_.bannersWithdrawn.push_back(shown); }
     void openSettings(OpenSettingsCompletion completion) override {
         ++recorded_.notificationSettingsOpened;
         completion(recorded_.notificationSettingsAnswer);

@@ -58,13 +58,23 @@ TEST_F(SessionStoreTests, OutOfRangeOrDamagedPartsCostOnlyThemselves) {
     write({{"savedAt", json::referenceDate(now.adding(-30))},
            {"nextNumber", std::numeric_limits<std::int64_t>::max()},
            {"sessions", sessions},
-           {"handledEventIDs", {"6f1c2b0e-8d4a-4c1e-9b7f-2a5d3e4f6a7b", 42, "", std::string(65, 'x')}}});
+           {"handledEventIDs", {"6f1c2b0e-8d4a-4c1e-9b7f-2a5d3e4f6a7b", 42, "", std::string(65, 'x')}},
+           {"needsYouBanners",
+            {{"good", {{"server", ":1.42"}, {"number", 4294967295u}}},
+             {"zero", {{"server", ":1.42"}, {"number", 0}}},
+             {"wide", {{"server", ":1.42"}, {"number", 4294967296u}}},
+             {"negative", {{"server", ":1.42"}, {"number", -3}}},
+             {"fraction", {{"server", ":1.42"}, {"number", 1.5}}},
+             {"nameless", {{"server", ""}, {"number", 3}}},
+             {"long", {{"server", std::string(256, 'x')}, {"number", 3}}},
+             {"flat", 3}}}});
 
     const auto loaded = store.load(now, 1800, 10'000);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->nextNumber, 1);
     EXPECT_EQ(idsOf(loaded->sessions), std::vector<std::string>{"good"});
     EXPECT_EQ(loaded->handledEventIDs, std::vector<std::string>{"6f1c2b0e-8d4a-4c1e-9b7f-2a5d3e4f6a7b"});
+    EXPECT_EQ(loaded->needsYouBanners, (SessionStore::NeedsYouBanners{{"good", {":1.42", 4294967295u}}}));
 }
 
 TEST_F(SessionStoreTests, IdentitiesComeBackEvenFromAStaleFileAndAnOlderFileHasNone) {
@@ -72,12 +82,14 @@ TEST_F(SessionStoreTests, IdentitiesComeBackEvenFromAStaleFileAndAnOlderFileHasN
     machine.adopt({session("s1", 1, 60)});
     RecentEventIDs handled;
     for (const char* id : {"first", "second"}) handled.insert(id);
-    ASSERT_TRUE(store.save(machine, handled, now));
+    const SessionStore::NeedsYouBanners banners{{"s1", {":1.42", 7}}};
+    ASSERT_TRUE(store.save(machine, handled, now, banners));
 
     const auto fresh = store.load(now.adding(60), 1800, 10'000);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(idsOf(fresh->sessions), std::vector<std::string>{"s1"});
     EXPECT_EQ(fresh->handledEventIDs, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(fresh->needsYouBanners, banners);
 
     // Too old for its sessions, not for its identities: their spool files may still wait.
     const auto stale = store.load(now.adding(7200), 1800, 10'000);
@@ -85,11 +97,14 @@ TEST_F(SessionStoreTests, IdentitiesComeBackEvenFromAStaleFileAndAnOlderFileHasN
     EXPECT_TRUE(stale->sessions.empty());
     EXPECT_EQ(stale->nextNumber, 1);
     EXPECT_EQ(stale->handledEventIDs, (std::vector<std::string>{"first", "second"}));
+    // Its banners too: their sessions are gone, so they are taken back.
+    EXPECT_EQ(stale->needsYouBanners, banners);
 
     write({{"savedAt", json::referenceDate(now)}, {"nextNumber", 2}, {"sessions", json::Json::array()}});
     const auto older = store.load(now, 1800, 10'000);
     ASSERT_TRUE(older);
     EXPECT_TRUE(older->handledEventIDs.empty());
+    EXPECT_TRUE(older->needsYouBanners.empty());
 }
 
 TEST_F(SessionStoreTests, ACrowdedFileGivesBackTheMostRecentlyActiveUpToTheBound) {

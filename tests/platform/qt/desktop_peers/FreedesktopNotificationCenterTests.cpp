@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/files/Files.hpp"
 #include "tests/platform/qt/DesktopPeers.hpp"
 #include "tests/support/FakeNotificationService.hpp"
+#include "tests/support/ProgramLaunch.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
 namespace quorvel {
@@ -42,8 +48,8 @@ TEST(FreedesktopNotificationCenterTest, WithoutABusEverythingFailsAtOnce) {
     std::optional<bool> allowed;
     center.bannersAllowed([&](bool answer) { allowed = answer; });
     EXPECT_EQ(allowed, false);
-    std::optional<Expected<void, DesktopError>> added;
-    center.add(banner("x"), [&](Expected<void, DesktopError> result) { added = result; });
+    std::optional<Expected<NotificationCenter::Shown, DesktopError>> added;
+    center.add(banner("x"), [&](Expected<NotificationCenter::Shown, DesktopError> result) { added = result; });
     ASSERT_TRUE(added);
     EXPECT_FALSE(*added);
     EXPECT_NE(added->error().message.find("No D-Bus session bus"), std::string::npos);
@@ -52,41 +58,53 @@ TEST(FreedesktopNotificationCenterTest, WithoutABusEverythingFailsAtOnce) {
 
 class FreedesktopNotificationCenterOnBusTest : public ::testing::Test {
 protected:
+    using Shown = NotificationCenter::Shown;
+
     void SetUp() override {
         QUORVEL_SKIP_WITHOUT_PRIVATE_BUS();
         testing::ensureApplication();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     }
     void TearDown() override {
-        if (serving) {
-            QDBusConnection peer(peerConnection);
+        for (const QString& name : peers) {
+            QDBusConnection peer(name);
             peer.unregisterService(serviceName);
             peer.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-            QDBusConnection::disconnectFromBus(peerConnection);
+            QDBusConnection::disconnectFromBus(name);
         }
     }
-    void serve() {
-        QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, peerConnection);
-        ASSERT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+    /// Puts `on` on the bus as the notification service, on a connection of its own; its name
+    /// on the bus.
+    std::string serve(FakeNotificationService& on, const QString& name = peerConnection) {
+        QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        peers.push_back(name);
+        EXPECT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &on,
                                         QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(peer.registerService(serviceName));
-        serving = true;
+        EXPECT_TRUE(peer.registerService(serviceName));
+        return peer.baseService().toStdString();
     }
-    Expected<void, DesktopError> add(const Banner& shown) {
-        std::optional<Expected<void, DesktopError>> added;
-        center.add(shown, [&](Expected<void, DesktopError> result) { added = result; });
+    std::string serve() { return serve(service); }
+    /// Serves, and waits until the center knows what the service can do.
+    void serveAndWait() {
+        serve();
+        EXPECT_TRUE(testing::waitUntil([&] { return center.serviceReadsMarkup().has_value(); }));
+    }
+    Expected<Shown, DesktopError> add(const Banner& shown) { return addTo(center, shown); }
+    static Expected<Shown, DesktopError> addTo(FreedesktopNotificationCenter& to, const Banner& shown) {
+        std::optional<Expected<Shown, DesktopError>> added;
+        to.add(shown, [&](Expected<Shown, DesktopError> result) { added = result; });
         EXPECT_TRUE(testing::waitUntil([&] { return added.has_value(); }));
         return added.value_or(unexpected(DesktopError{"no answer"}));
     }
 
     FakeNotificationService service;
-    bool serving = false;
+    std::vector<QString> peers;
     FreedesktopNotificationCenter center{
         {QStringLiteral("Quorvel"), QStringLiteral("quorvel"), QStringLiteral("quorvel")}};
 };
 
 TEST_F(FreedesktopNotificationCenterOnBusTest, PostsTheBannerAsItsOwnSilentNotification) {
-    serve();
+    serveAndWait();
     ASSERT_TRUE(add(banner("site \u00B7 <b>4m</b> & more", Level::timeSensitive)));
     ASSERT_EQ(service.notifications.size(), 1u);
     const auto& posted = service.notifications.front();
@@ -119,9 +137,9 @@ TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerTakenBackIsClosedByTheNumb
     center.remove("second");  // once only
 
     // Taken back before the service even answered: closed as soon as it does.
-    std::optional<Expected<void, DesktopError>> added;
+    std::optional<Expected<Shown, DesktopError>> added;
     center.add(Banner{"third", "IT CRASHED.", "", "s3", Level::active},
-               [&](Expected<void, DesktopError> result) { added = result; });
+               [&](Expected<Shown, DesktopError> result) { added = result; });
     center.remove("third");
     ASSERT_TRUE(testing::waitUntil([&] { return service.closed.size() == 2; }));
     EXPECT_TRUE(added.has_value() && *added);
@@ -135,6 +153,107 @@ TEST_F(FreedesktopNotificationCenterOnBusTest, MarkupInTheBodyIsShownAsText) {
     ASSERT_EQ(service.notifications.size(), 1u);
     EXPECT_EQ(service.notifications.front().body, QStringLiteral("&lt;i&gt;my &amp; project&lt;/i&gt;"));
     EXPECT_EQ(service.notifications.front().hints.value(QStringLiteral("urgency")).value<uchar>(), 1);
+}
+
+TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerWaitsForNoAnswerAndPlainTextGoesOnlyWhereItIsShownAsText) {
+    const QString text = QStringLiteral("<b>my</b> & project");
+    const QString escaped = QStringLiteral("&lt;b&gt;my&lt;/b&gt; &amp; project");
+    FakeNotificationService next;
+    next.capabilities << QStringLiteral("body-markup");
+    struct Step {
+        const char* what;
+        FakeNotificationService& to;
+        std::function<void()> before;
+        QString body;
+        std::optional<bool> markup;
+        const std::string& server;
+        uint number;
+    };
+    service.holdCapabilities = true;
+    next.holdCapabilities = true;
+    std::string first;
+    std::string second;
+    const Step steps[] = {
+        {"a service that hasn't said yet", service,
+         [&] {
+             first = serve();
+             ASSERT_TRUE(testing::waitUntil([&] { return service.calls.contains(QStringLiteral("GetCapabilities")); }));
+         },
+         escaped, std::nullopt, first, 1},
+        {"a service that shows plain text", service,
+         [&] {
+             service.answerCapabilities();
+             ASSERT_TRUE(testing::waitUntil([&] { return center.serviceReadsMarkup().has_value(); }));
+         },
+         text, false, first, 2},
+        {"another service took over and hasn't said", next,
+         [&] {
+             QDBusConnection(peerConnection).unregisterService(serviceName);
+             second = serve(next, QStringLiteral("next-notification-service"));
+             ASSERT_TRUE(testing::waitUntil([&] { return next.calls.contains(QStringLiteral("GetCapabilities")); }));
+         },
+         escaped, std::nullopt, second, 1},
+        {"it reads markup", next,
+         [&] {
+             next.answerCapabilities();
+             ASSERT_TRUE(testing::waitUntil([&] { return center.serviceReadsMarkup().has_value(); }));
+         },
+         escaped, true, second, 2},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        EXPECT_EQ(center.serviceReadsMarkup(), step.markup) << step.what;
+        const auto shown = add(banner(text.toStdString()));
+        ASSERT_TRUE(shown) << step.what << ": " << shown.error().message;
+        EXPECT_EQ(*shown, (Shown{step.server, step.number})) << step.what;
+        EXPECT_EQ(step.to.notifications.back().body, step.body) << step.what;
+    }
+    // Each service asked once, and no banner waited for the answer.
+    EXPECT_EQ(service.calls, (QStringList{"GetCapabilities", "Notify", "Notify"}));
+    EXPECT_EQ(next.calls, (QStringList{"GetCapabilities", "Notify", "Notify"}));
+}
+
+TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerGivenJustBeforeADeathStillReachesTheService) {
+    serve();
+    // Handed to Qt's own thread for the bus and not yet written, most of these would die with
+    // the process.
+    constexpr std::size_t deaths = 20;
+    for (std::size_t run = 0; run < deaths; ++run) {
+        const testing::ProgramEnd end =
+            testing::ProgramLaunch(QUORVEL_BANNER_THEN_KILL).deadline(std::chrono::seconds(20)).run();
+        EXPECT_TRUE(end.started && !end.exitedNormally && !end.timedOut);
+    }
+    EXPECT_TRUE(testing::waitUntil([&] { return service.notifications.size() == deaths; }));
+    testing::runEvents(100);
+    EXPECT_EQ(service.notifications.size(), deaths);
+}
+
+TEST_F(FreedesktopNotificationCenterOnBusTest, ABannerIsTakenBackOnlyFromTheServiceThatShowedIt) {
+    serveAndWait();
+    const auto question = add(Banner{"first", "OI. NEEDS YOU.", "", "s1", Level::timeSensitive});
+    const auto other = add(Banner{"second", "OI. NEEDS YOU.", "", "s2", Level::timeSensitive});
+    ASSERT_TRUE(question && other);
+
+    // A later run of the app, told what the service answered then, before it knows who serves.
+    FreedesktopNotificationCenter later({QStringLiteral("Quorvel"), {}, {}});
+    later.withdraw(Shown{":1.999999", question->number});
+    later.withdraw(*question);
+    ASSERT_TRUE(testing::waitUntil([&] { return !service.closed.empty(); }));
+    testing::runEvents(200);
+    EXPECT_EQ(service.closed, std::vector<uint>{question->number});
+
+    // Another service took over: the numbers of the first mean nothing to it, and the first,
+    // still on the bus, is not told either.
+    QDBusConnection(peerConnection).unregisterService(serviceName);
+    FakeNotificationService next;
+    serve(next, QStringLiteral("next-notification-service"));
+    ASSERT_TRUE(testing::waitUntil([&] { return next.calls.contains(QStringLiteral("GetCapabilities")); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return later.serviceReadsMarkup().has_value(); }));
+    center.remove("second");
+    later.withdraw(*other);
+    testing::runEvents(300);
+    EXPECT_TRUE(next.closed.empty());
+    EXPECT_EQ(service.closed, std::vector<uint>{question->number});
 }
 
 TEST_F(FreedesktopNotificationCenterOnBusTest, ARefusedBannerReportsTheServicesReason) {
@@ -166,7 +285,7 @@ TEST_F(FreedesktopNotificationCenterOnBusTest, NoCompletionRunsAfterTheCenterIsG
     bool called = false;
     {
         FreedesktopNotificationCenter shortLived({QStringLiteral("Quorvel"), {}, {}});
-        shortLived.add(banner("x"), [&](Expected<void, DesktopError>) { called = true; });
+        shortLived.add(banner("x"), [&](Expected<Shown, DesktopError>) { called = true; });
     }
     testing::runEvents(200);
     EXPECT_FALSE(called);
