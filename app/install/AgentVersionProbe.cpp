@@ -21,19 +21,17 @@ bool isProgram(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> environmentPath() {
-    const char* value = std::getenv("PATH");
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
 }  // namespace
 
 AgentVersionProbe::AgentVersionProbe(std::string home, std::optional<std::string> searchPath,
                                      std::chrono::milliseconds timeout)
     : home_(std::move(home)), searchPath_(std::move(searchPath)), timeout_(timeout) {}
 
-AgentVersionProbe::AgentVersionProbe(std::string home) : AgentVersionProbe(std::move(home), environmentPath()) {}
+std::optional<std::string> AgentVersionProbe::processSearchPath() {
+    const char* value = std::getenv("PATH");
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
 
 std::optional<std::string> AgentVersionProbe::findAgent() const {
     if (searchPath_) {

@@ -36,8 +36,9 @@ public:
     /// `home` is the user's home; `searchPath` the value of PATH (absent when unset).
     AgentVersionProbe(std::string home, std::optional<std::string> searchPath,
                       std::chrono::milliseconds timeout = answerTime);
-    /// This process's PATH.
-    explicit AgentVersionProbe(std::string home);
+
+    /// This process's PATH, where the app looks for the agent; absent when unset.
+    static std::optional<std::string> processSearchPath();
 
     /// The agent program's path, without running it; absent when there is none.
     std::optional<std::string> findAgent() const;

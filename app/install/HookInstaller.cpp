@@ -122,19 +122,26 @@ Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recordin
         return unexpected(installFailure("The hook helper isn't installed at " + helperPath + " (" + *problem +
                                          "), so Quorvel didn't turn on the hooks."));
     }
-    auto result = editSettingsFile(
-        [&](const JSONValue& tree) { return HookSettingsEditor::install(tree, helperPath, arguments, agent); });
-    if (result) logger.info(std::string("Installed hooks (recording: ") + (recording ? "true" : "false") + ")");
-    return result;
+    auto result = editSettingsFile([&](const JSONValue& tree) {
+        return HookSettingsEditor::install(tree, helperPath, arguments,
+                                           agent ? agent : HookSettingsEditor::installedFor(tree));
+    });
+    if (!result) return unexpected(result.error());
+    if (*result == EditOutcome::written) {
+        logger.info(std::string("Installed hooks (recording: ") + (recording ? "true" : "false") + ")");
+    }
+    return {};
 }
 
 Expected<void, HookInstaller::Failure> HookInstaller::removeHooks() const {
     auto result = editSettingsFile([](const JSONValue& tree) { return HookSettingsEditor::uninstall(tree); });
-    if (result) logger.info("Removed hooks");
-    return result;
+    if (!result) return unexpected(result.error());
+    if (*result == EditOutcome::written) logger.info("Removed hooks");
+    return {};
 }
 
-Expected<void, HookInstaller::Failure> HookInstaller::editSettingsFile(const Transform& transform) const {
+Expected<HookInstaller::EditOutcome, HookInstaller::Failure> HookInstaller::editSettingsFile(
+    const Transform& transform) const {
     auto read = this->read();
     if (!read) return unexpected(Failure{read.error()});
     reach(EditStep::read);
@@ -148,7 +155,7 @@ Expected<void, HookInstaller::Failure> HookInstaller::editSettingsFile(const Tra
     // A file without a final line break stays without one; a new file gets one.
     std::string newBytes = transformed->formatted("  ");
     if (!existed || (!oldBytes->empty() && oldBytes->back() == '\n')) newBytes += '\n';
-    if (existed && newBytes == *oldBytes) return {};
+    if (existed && newBytes == *oldBytes) return EditOutcome::unchanged;
 
     const mode_t mode = existed ? files::permissions(location).value_or(privateFileMode) : privateFileMode;
     const std::string folder = files::parentPath(location);
@@ -216,7 +223,10 @@ Expected<void, HookInstaller::Failure> HookInstaller::editSettingsFile(const Tra
     }
     reach(EditStep::replaced);
 
-    return checkWritten(location, newBytes, *transformed, *ours, backup);
+    if (auto checked = checkWritten(location, newBytes, *transformed, *ours, backup); !checked) {
+        return unexpected(checked.error());
+    }
+    return EditOutcome::written;
 }
 
 Expected<void, HookInstaller::Failure> HookInstaller::checkWritten(const std::string& location,

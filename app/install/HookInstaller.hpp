@@ -66,6 +66,12 @@ public:
         std::optional<std::string> bytes;
     };
 
+    /// What an edit that worked did.
+    enum class EditOutcome {
+        unchanged,  ///< the file already was as the transform makes it: nothing written
+        written     ///< the file was replaced (or made) and checked
+    };
+
     /// The steps of an edit, in order, each reported once done (see `onStep`).
     enum class EditStep { read, backedUp, temporaryWritten, checked, replaced };
 
@@ -77,14 +83,17 @@ public:
     Expected<Settings, InstallError> readSettings() const;
 
     /// Turns the hooks on, passing "--capture" to the helper when `recording`, with the events
-    /// `agent` knows (as `HookSettingsEditor::hooks`). Refused, with nothing written, when the
-    /// helper at `paths.helper()` isn't an executable, non-empty file or its path isn't valid
-    /// UTF-8.
+    /// `agent` knows (as `HookSettingsEditor::hooks`); while the agent isn't known (absent),
+    /// with those the entries already there were written for, so turning the hooks on again
+    /// drops none of a newer agent's. Refused, with nothing written, when the helper at
+    /// `paths.helper()` isn't an executable, non-empty file or its path isn't valid UTF-8.
+    /// Logs "Installed hooks" only when the file was written.
     Expected<void, Failure> installHooks(bool recording, const std::optional<AgentVersion>& agent = std::nullopt) const;
-    /// Turns the hooks off, leaving every other entry as it was.
+    /// Turns the hooks off, leaving every other entry as it was. Logs "Removed hooks" only
+    /// when the file was written.
     Expected<void, Failure> removeHooks() const;
     /// The edit pipeline around one transform of the tree.
-    Expected<void, Failure> editSettingsFile(const Transform& transform) const;
+    Expected<EditOutcome, Failure> editSettingsFile(const Transform& transform) const;
 
     /// Installed (and in which mode), not installed, or the reason the file can't be read.
     Status status() const;

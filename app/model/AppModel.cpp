@@ -44,7 +44,8 @@ AppModel::AppModel(AppServices services, QObject* parent)
                        [this](const std::string& sessionID) { sessions_->dismiss(sessionID); }});
     hooks_ = std::make_unique<HooksPart>(
         HooksPart::Services{services_.paths, services_.helperInstaller, services_.launcherEntry,
-                            *services_.launchAtLogin, *services_.notifier, *services_.desktop, *services_.processQueue},
+                            *services_.launchAtLogin, *services_.notifier, *services_.desktop, *services_.processQueue,
+                            services_.agentSearchPath},
         hops_);
     phone_ = std::make_unique<PhonePart>(
         services_, hops_,

@@ -78,6 +78,9 @@ struct AppServices {
     std::shared_ptr<WorkQueue> keychainQueue;
     /// Programs the app starts and waits for (the helper's simulations).
     std::shared_ptr<WorkQueue> processQueue;
+    /// Where the user's agent is looked for first: the search path (PATH) the app was started
+    /// with; absent, only where the agent's installers put it in the home.
+    std::optional<std::string> agentSearchPath;
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "app/delivery/APNsDelivery.hpp"
 #include "app/delivery/APNsLiveActivityCoordinator.hpp"
+#include "app/install/AgentVersionProbe.hpp"
 #include "kit/engine/Quorvel.hpp"
 #include "kit/push/RecordStoreTokenSync.hpp"
 #include "platform/qt/DesktopScreenStateMonitor.hpp"
@@ -78,6 +79,7 @@ AppServices makeDesktopServices() {
     // A keyring prompt nobody answers must not keep the app from quitting.
     services.keychainQueue = std::make_shared<DetachableWorkQueue>();
     services.processQueue = std::make_shared<ThreadPoolWorkQueue>(2);
+    services.agentSearchPath = AgentVersionProbe::processSearchPath();
     return services;
 }
 

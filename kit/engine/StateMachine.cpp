@@ -80,6 +80,9 @@ std::vector<Effect> StateMachine::handle(const HookEvent& event) {
 
     auto found = sessions.find(event.sessionID);
     if (found == sessions.end()) {
+        // An interrupt only stops what runs, and a session never seen runs nothing: made for
+        // it, an idle session would show up and take a display number.
+        if (event.kind() == HookEventKind::interrupt) return {};
         makeRoom();
         Session fresh;
         fresh.id = event.sessionID;

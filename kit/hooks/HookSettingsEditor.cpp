@@ -38,6 +38,19 @@ const JSONValue* firstOwnEntry(const JSONValue& root) {
     return nullptr;
 }
 
+/// True when `groups` (an event's array) holds an own entry.
+bool holdsOwnEntry(const JSONValue& groups) {
+    if (!groups.isArray()) return false;
+    for (const auto& group : *groups.elements()) {
+        const JSONValue* entries = group.member("hooks");
+        if (!entries || !entries->isArray()) continue;
+        for (const auto& entry : *entries->elements()) {
+            if (HookSettingsEditor::isOwnEntry(entry)) return true;
+        }
+    }
+    return false;
+}
+
 /// A group of the file with the system's entries taken out of its "hooks" array. Absent when
 /// the group held only those and goes; `changed` tells whether anything was taken out.
 std::optional<JSONValue> strippedGroup(const JSONValue& group, bool& changed) {
@@ -209,6 +222,18 @@ std::vector<std::string> HookSettingsEditor::installedArguments(const JSONValue&
         if (auto text = argument.stringValue()) arguments.push_back(std::move(*text));
     }
     return arguments;
+}
+
+std::optional<AgentVersion> HookSettingsEditor::installedFor(const JSONValue& root) {
+    std::optional<AgentVersion> oldest;
+    const JSONValue* hooks = root.member("hooks");
+    if (!hooks || !hooks->isObject()) return oldest;
+    for (const HookEventKindEntry& kind : hookEventKindTable) {
+        if (kind.since == AgentVersion()) continue;
+        const JSONValue* groups = hooks->member(kind.agentName);
+        if (groups && holdsOwnEntry(*groups) && (!oldest || *oldest < kind.since)) oldest = kind.since;
+    }
+    return oldest;
 }
 
 }  // namespace quorvel

@@ -61,6 +61,11 @@ public:
     /// The texts of the first own entry's "args"; empty when there is none.
     static std::vector<std::string> installedArguments(const JSONValue& root);
 
+    /// The oldest agent that knows every event the tree's own entries are registered for, for
+    /// installing again while the user's agent isn't known: what an earlier start wrote for
+    /// the agent it found then stays. Absent when every agent knows them all.
+    static std::optional<AgentVersion> installedFor(const JSONValue& root);
+
     /// True for an entry that runs the helper: an object whose first "command" is a string
     /// that, trimmed of white space, is the helper's name or a path ending in "/" + the name.
     static bool isOwnEntry(const JSONValue& entry);

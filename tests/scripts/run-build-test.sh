@@ -3,11 +3,20 @@
 # they read at run time, and no test program, fuzz target or benchmark, which would keep a
 # newcomer waiting several minutes for things the app never runs.
 #
-#   run-build-test.sh <source folder> <build folder>
+#   run-build-test.sh <source folder> <build folder> [<CMake generator of the build folder>]
+#
+# Exits 77 (skipped) for a build folder of a generator other than Ninja, whose commands it
+# can't list; scripts/build.sh, which the run command uses, always configures with Ninja.
 set -euo pipefail
-source=${1:?usage: run-build-test.sh <source folder> <build folder>}
-build=${2:?usage: run-build-test.sh <source folder> <build folder>}
+usage="usage: run-build-test.sh <source folder> <build folder> [<generator>]"
+source=${1:?$usage}
+build=${2:?$usage}
+generator=${3:-Ninja}
 fail() { echo "run-build-test: $*" >&2; exit 1; }
+if [ "$generator" != Ninja ]; then
+  echo "run-build-test: skipped: the build folder is made by '$generator', and only Ninja lists the commands a target takes"
+  exit 77
+fi
 
 # The run command builds through build.sh with the target named, never the whole tree.
 build_line=$(grep -E '^[^#]*scripts/build\.sh' "$source/scripts/run.sh") || fail "scripts/run.sh does not build through scripts/build.sh"

@@ -41,8 +41,9 @@ public:
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
-    /// Starts the app with this process's environment, but for the home, the XDG folders and
-    /// the runtime folder, and with nothing logged on standard error. The log file starts
+    /// Starts the app with this process's environment (under hermetic.sh a search path with no
+    /// agent on it), but for the home, the XDG folders and the runtime folder, and with nothing
+    /// logged on standard error. The log file starts
     /// empty, so a line of an earlier run never counts for this one. False when it couldn't be
     /// started.
     bool start() { return start({}); }

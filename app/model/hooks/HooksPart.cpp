@@ -49,26 +49,28 @@ void HooksPart::installHooks() { setHooks(false); }
 void HooksPart::installHooksRecording() { setHooks(true); }
 
 void HooksPart::followAgentVersion() {
-    hops_.inBackground(
-        services_.processQueue,
-        [this, probe = AgentVersionProbe(services_.paths.home), asked = hookChanges_]() -> std::function<void()> {
-            auto answer = probe.ask();
-            return [this, asked, answer = std::move(answer)] {
-                logger_.info(AgentVersionProbe::describe(answer));
-                // Without a version the entries can't be judged either way: a slow agent mustn't
-                // lose events it knows, nor an unknown one gain any.
-                if (answer.kind == AgentVersionProbe::Answer::Kind::noVersion) return;
-                agentVersion_ = answer.version;
-                if (asked != hookChanges_) return;
-                const HookInstaller installer(services_.paths);
-                const HookInstaller::Status status = installer.status();
-                if (status.kind != HookInstaller::Status::Kind::installed) return;
-                if (auto installed = installer.installHooks(status.recording, agentVersion_); !installed) {
-                    logger_.error("Couldn't fit the hooks to the agent: " + installed.error().message());
-                }
-                refreshHookStatus();
-            };
-        });
+    const AgentVersionProbe probe(services_.paths.home, services_.agentSearchPath);
+    hops_.inBackground(services_.processQueue, [this, probe, asked = hookChanges_]() -> std::function<void()> {
+        auto answer = probe.ask();
+        return [this, asked, answer = std::move(answer)] {
+            logger_.info(AgentVersionProbe::describe(answer));
+            // Without a version the entries can't be judged either way: a slow agent mustn't
+            // lose events it knows, nor an unknown one gain any. No agent found mostly means a
+            // shorter search path than the terminal's (the launcher's, the login's), not that
+            // the user has none: dropping entries then would bring them back, with a backup
+            // each time, at the next start from a terminal.
+            if (answer.kind != AgentVersionProbe::Answer::Kind::version) return;
+            agentVersion_ = answer.version;
+            if (asked != hookChanges_) return;
+            const HookInstaller installer(services_.paths);
+            const HookInstaller::Status status = installer.status();
+            if (status.kind != HookInstaller::Status::Kind::installed) return;
+            if (auto installed = installer.installHooks(status.recording, agentVersion_); !installed) {
+                logger_.error("Couldn't fit the hooks to the agent: " + installed.error().message());
+            }
+            refreshHookStatus();
+        };
+    });
 }
 
 void HooksPart::setHooks(bool recording) {

@@ -40,6 +40,9 @@ public:
         AppDesktop& desktop;
         /// Runs the helper's simulations.
         WorkQueue& processQueue;
+        /// Where the user's agent is looked for first (PATH's value; absent: only where its
+        /// installers put it in the home).
+        std::optional<std::string> agentSearchPath;
     };
 
     /// Reads the login item's status; the hook status stays "not installed" until
@@ -68,12 +71,15 @@ public:
 
     /// Asks the user's agent its version off the main thread and, while the hooks are on,
     /// writes the entries of the events it knows in the mode they are in (adding or dropping
-    /// those of newer agents). At start, and after each hook change. An agent that gives no
-    /// version leaves the file as it is; a hook change asked for meanwhile wins.
+    /// those of newer agents). At start, and after each hook change. No agent found (the app
+    /// started with a shorter search path than the user's terminal has: from the launcher, at
+    /// login), or one that gives no version, leaves the file as it is; a hook change asked for
+    /// meanwhile wins.
     void followAgentVersion();
 
-    /// Turns the agent's hooks on with the events of the agent last asked (only those every
-    /// agent knows until one has answered), then asks the agent again and follows it. Only
+    /// Turns the agent's hooks on with the events of the agent last asked (until one has
+    /// answered, those the entries already there were written for, or every agent knows), then
+    /// asks the agent again and follows it. Only
     /// once the helper they name is in place (copied again when the copy made at start failed
     /// or differs); otherwise the failure is logged and shown, and the settings file stays as
     /// it was.
@@ -115,7 +121,7 @@ private:
     /// Counts the hook changes asked for, so an agent's answer that comes back after a later
     /// one is dropped.
     std::uint64_t hookChanges_ = 0;
-    /// The version of the agent last asked; absent until one answered, or with no agent.
+    /// The version of the agent that last answered; absent until one did.
     std::optional<AgentVersion> agentVersion_;
     HookInstaller::Status hookStatus_ = HookInstaller::Status::notInstalled();
     LaunchAtLogin::Status launchAtLogin_ = LaunchAtLogin::Status::notRegistered;

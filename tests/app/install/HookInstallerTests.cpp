@@ -36,7 +36,8 @@ protected:
         return namesStartingWith(folder, ".settings.json.quorvel-");
     }
 
-    static std::string messageOf(const Expected<void, HookInstaller::Failure>& result) {
+    template <typename Value>
+    static std::string messageOf(const Expected<Value, HookInstaller::Failure>& result) {
         return result ? "(success)" : result.error().message();
     }
 
@@ -116,20 +117,34 @@ TEST_F(HookInstallerTest, ReadOnlyFolderLeavesTheFileAsItWas) {
     EXPECT_EQ(readText(settings()), "{}\n");
 }
 
-TEST_F(HookInstallerTest, SecondInstallChangesNothingButStillReportsSuccess) {
+// The app turns the hooks on again at each start for the agent it finds: an install that
+// changes nothing neither writes nor backs up nor says it installed anything.
+TEST_F(HookInstallerTest, AnInstallThatChangesNothingWritesNothingAndSaysNothing) {
     writeText(settings(), "{\"model\": \"opus\"}\n");
-    ASSERT_TRUE(installer.installHooks(true));
+    ASSERT_TRUE(installer.installHooks(true, AgentVersion(2, 1, 346)));
+    ASSERT_NE(readText(settings()).find("\"Interrupt\""), std::string::npos);
     const ino_t inode = inodeOf(settings());
     const auto backupsAfterFirst = backups(claudeFolder());
     ASSERT_EQ(backupsAfterFirst.size(), 1u);
 
-    LogCapture log;
-    ASSERT_TRUE(installer.installHooks(true));
-    EXPECT_EQ(inodeOf(settings()), inode);
-    EXPECT_EQ(backups(claudeFolder()), backupsAfterFirst);
-    EXPECT_EQ(log.text(), "info com.tessaloom.quorvel.mac [HookInstaller] Installed hooks (recording: true)\n");
-    EXPECT_EQ(installer.status(), HookInstaller::Status::installed(true));
+    // The same agent, or one not known (none on the app's search path): the entries written
+    // for the agent found before stay.
+    for (const std::optional<AgentVersion>& agent :
+         {std::optional(AgentVersion(2, 1, 346)), std::optional<AgentVersion>()}) {
+        SCOPED_TRACE(agent ? agent->text() : "no agent");
+        LogCapture log;
+        ASSERT_TRUE(installer.installHooks(true, agent));
+        EXPECT_EQ(inodeOf(settings()), inode);
+        EXPECT_EQ(backups(claudeFolder()), backupsAfterFirst);
+        EXPECT_EQ(log.text(), "");
+        EXPECT_EQ(installer.status(), HookInstaller::Status::installed(true));
+    }
 
+    // An agent without the newer event: its entry goes, and the write is said.
+    LogCapture log;
+    ASSERT_TRUE(installer.installHooks(true, AgentVersion(2, 1, 332)));
+    EXPECT_EQ(readText(settings()).find("\"Interrupt\""), std::string::npos);
+    EXPECT_NE(log.text().find("[HookInstaller] Installed hooks (recording: true)\n"), std::string::npos);
     // Switching the mode is a real change: the entries are replaced, not doubled.
     ASSERT_TRUE(installer.installHooks(false));
     EXPECT_EQ(readText(settings()), "{\n  \"model\": \"opus\",\n" + fresh().substr(2));

@@ -55,7 +55,8 @@ struct HooksBed {
     HooksPart& make() {
         part = std::make_unique<HooksPart>(
             HooksPart::Services{services.paths, services.helperInstaller, services.launcherEntry,
-                                *services.launchAtLogin, *services.notifier, *services.desktop, processQueue},
+                                *services.launchAtLogin, *services.notifier, *services.desktop, processQueue,
+                                services.agentSearchPath},
             *hops);
         const auto note = [this](void (HooksPart::*signal)(), const char* name) {
             QObject::connect(part.get(), signal, part.get(), [this, name] { heard.emplace_back(name); });

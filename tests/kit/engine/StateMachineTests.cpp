@@ -231,7 +231,7 @@ TEST(StateMachineEvents, AnInterruptEndsWhateverRunsQuietlyAndLeavesAnythingElse
              machine.dismiss("s1");
          },
          std::nullopt},
-        {"unknown session", [](StateMachine&) {}, SessionState::idle()},
+        {"unknown session", [](StateMachine&) {}, std::nullopt},
     };
     for (const std::string reason : {"stop", "permission_denied"}) {
         for (const Case& test : cases) {
@@ -240,6 +240,7 @@ TEST(StateMachineEvents, AnInterruptEndsWhateverRunsQuietlyAndLeavesAnythingElse
             test.before(machine);
             const std::optional<Session> kept =
                 machine.sessions.contains("s1") ? std::optional(session(machine)) : std::nullopt;
+            const std::int64_t nextNumber = machine.nextNumber;
             HookEvent interrupt = event("Interrupt", t0 + 60);
             interrupt.source = "user";
             interrupt.reason = reason;
@@ -248,9 +249,12 @@ TEST(StateMachineEvents, AnInterruptEndsWhateverRunsQuietlyAndLeavesAnythingElse
             if (test.after) {
                 EXPECT_EQ(session(machine).state, *test.after);
                 EXPECT_EQ(session(machine).waitingOnBackgroundSince, std::nullopt);
-            } else {
+            } else if (kept) {
                 EXPECT_EQ(session(machine), *kept);
+            } else {
+                EXPECT_TRUE(machine.sessions.empty()) << "no session made for it";
             }
+            EXPECT_EQ(machine.nextNumber, nextNumber) << "no display number used up";
             // Nothing runs on: no long-run alert, no background safety net, no stale change.
             EXPECT_TRUE(machine.tick(at(t0 + 60 + 24 * 3600)).empty());
 

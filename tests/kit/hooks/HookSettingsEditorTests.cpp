@@ -393,6 +393,10 @@ TEST(HookSettingsEditorTest, AnEventOfNewerAgentsIsRegisteredOnlyForAnAgentThatK
             ASSERT_TRUE(newest.hasValue());
             const auto result = HookSettingsEditor::install(*newest, helper, {}, agent);
             ASSERT_TRUE(result.hasValue());
+            // What the entries were written for, the user's own entry not counting.
+            EXPECT_EQ(HookSettingsEditor::installedFor(*newest), AgentVersion(2, 1, 337));
+            EXPECT_EQ(HookSettingsEditor::installedFor(*result),
+                      knowsInterrupt ? std::optional(AgentVersion(2, 1, 337)) : std::nullopt);
             const JSONValue* groups = result->member("hooks")->member("Interrupt");
             const bool userHadOne = before == usersOwn;
             ASSERT_EQ(groups != nullptr, knowsInterrupt || userHadOne);

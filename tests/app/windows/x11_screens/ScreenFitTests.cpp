@@ -24,6 +24,11 @@
 namespace quorvel::testing {
 namespace {
 
+// How long a fit may take once the window is on screen or moved: the window manager's frame,
+// then the window's own move. It takes a fraction of it; one that takes seconds shows the
+// window cut off or off the screen meanwhile, and fails.
+constexpr int fitMilliseconds = 1000;
+
 QString describe(const QRect& rect) {
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
@@ -82,11 +87,13 @@ TEST_F(ScreenFitTest, SettingsFinishedAndSetupLieInsideTheScreenAndEveryControlS
         QWidget* window = hosted(shown.host);
         ASSERT_TRUE(waitUntil([&] { return mapped(window); })) << shown.name;
         // Framed by the window manager, then fitted again.
-        EXPECT_TRUE(waitUntil([&] {
-            const QRect frame = WindowFrame::of(*window);
-            return frame.height() > window->height() && available().contains(frame);
-        })) << shown.name
-            << ": frame " << describe(WindowFrame::of(*window)).toStdString() << " in "
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QRect frame = WindowFrame::of(*window);
+                return frame.height() > window->height() && available().contains(frame);
+            },
+            fitMilliseconds))
+            << shown.name << ": frame " << describe(WindowFrame::of(*window)).toStdString() << " in "
             << describe(available()).toStdString() << ", heights " << window->minimumHeight() << ".."
             << window->maximumHeight();
         EXPECT_GT(WindowFrame::of(*window).height(), window->height()) << shown.name << ": the title bar counts";
@@ -119,7 +126,7 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
                 const QRect frame = WindowFrame::of(*window);
                 return frame.width() <= room.width() && frame.height() <= room.height() && frame.top() >= room.top();
             },
-            5000))
+            fitMilliseconds))
             << window->windowTitle().toStdString() << ": " << describe(WindowFrame::of(*window)).toStdString() << " on "
             << describe(room).toStdString();
     }
@@ -130,10 +137,11 @@ TEST_F(ScreenFitTest, AWindowTakenOntoAnotherMonitorIsFittedToIt) {
 
     // Back on the large monitor, both have their own sizes again.
     for (QWidget* window : {static_cast<QWidget*>(device()), settings}) moveOnto(*window, *large);
-    EXPECT_TRUE(waitUntil(
-        [&] { return device()->contentScale() == 1 && device()->size() == device()->content().size(); }, 5000))
+    EXPECT_TRUE(
+        waitUntil([&] { return device()->contentScale() == 1 && device()->size() == device()->content().size(); },
+                  fitMilliseconds))
         << describe(device()->geometry()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return settings->height() >= SettingsView::minimumHeight; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return settings->height() >= SettingsView::minimumHeight; }, fitMilliseconds))
         << settings->height();
     EXPECT_TRUE(large->availableGeometry().contains(WindowFrame::of(*settings)));
 }

@@ -8,6 +8,11 @@ namespace {
 
 using namespace live_input;
 
+// How long a fit may take once the window is on screen: the window manager's frame, then the
+// window's own move. It takes a fraction of it; one that takes seconds shows the window cut off
+// or off the screen meanwhile, and fails.
+constexpr int fitMilliseconds = 1000;
+
 class SmallScreenTest : public LiveInputTest {
 protected:
     void SetUp() override {
@@ -21,7 +26,7 @@ TEST_F(SmallScreenTest, TheDeviceIsDrawnSmallerToFitTheScreenWholeAndItsKeysStil
     const QSize own = device()->content().size();
     ASSERT_GT(own.height(), available().height()) << "the device at its own size is taller than this screen";
     // Whole on the screen, the floppy drive at its foot included.
-    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(device())); }))
+    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(device())); }, fitMilliseconds))
         << frameOnScreen(device()).top() << ".." << frameOnScreen(device()).bottom();
     EXPECT_EQ(device()->height(), available().height());
     EXPECT_LT(device()->contentScale(), 1);
@@ -74,7 +79,8 @@ TEST_F(SmallScreenTest, ADevicePutPartlyOffTheScreenStaysWhereTheUserPutIt) {
     ASSERT_TRUE(waitUntil([&] { return device()->x() > available().right() - 40; }));
     testbed.windows->setDeviceVisible(false);
     testbed.windows->setDeviceVisible(true);
-    EXPECT_TRUE(waitUntil([&] { return mapped(device()) && available().contains(frameOnScreen(device())); }));
+    ASSERT_TRUE(waitUntil([&] { return mapped(device()); }));
+    EXPECT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(device())); }, fitMilliseconds));
 }
 
 TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
@@ -83,7 +89,7 @@ TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
     QWidget* window = hosted(testbed.windows->settingsWindow());
     ASSERT_TRUE(waitUntil([&] { return mapped(window); }));
     // Framed by the window manager, then fitted again.
-    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(window)); }))
+    ASSERT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(window)); }, fitMilliseconds))
         << "frame " << frameOnScreen(window).top() << ".." << frameOnScreen(window).bottom() << " in "
         << available().top() << ".." << available().bottom();
     EXPECT_GT(frameOnScreen(window).height(), window->height()) << "the title bar counts";
@@ -107,7 +113,8 @@ TEST_F(SmallScreenTest, TheSettingsWindowFitsTheScreenAndScrollsToItsLastRow) {
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
     window->move(available().left() + 30, available().bottom() + 10);
     testbed.windows->settingsWindow().show();
-    EXPECT_TRUE(waitUntil([&] { return mapped(window) && available().contains(frameOnScreen(window)); }))
+    ASSERT_TRUE(waitUntil([&] { return mapped(window); }));
+    EXPECT_TRUE(waitUntil([&] { return available().contains(frameOnScreen(window)); }, fitMilliseconds))
         << "frame " << frameOnScreen(window).left() << "," << frameOnScreen(window).top() << " "
         << frameOnScreen(window).width() << "x" << frameOnScreen(window).height();
 }
