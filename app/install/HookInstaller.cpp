@@ -136,7 +136,7 @@ Expected<void, HookInstaller::Failure> HookInstaller::installHooks(bool recordin
 Expected<void, HookInstaller::Failure> HookInstaller::removeHooks() const {
     auto result = editSettingsFile([](const JSONValue& tree) { return HookSettingsEditor::uninstall(tree); });
     if (!result) return unexpected(result.error());
-    if (*result == EditOutcome::written) logger.info("Removed hooks");
+    logger.info("Removed hooks");
     return {};
 }
 

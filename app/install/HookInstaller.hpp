@@ -89,8 +89,7 @@ public:
     /// `paths.helper()` isn't an executable, non-empty file or its path isn't valid UTF-8.
     /// Logs "Installed hooks" only when the file was written.
     Expected<void, Failure> installHooks(bool recording, const std::optional<AgentVersion>& agent = std::nullopt) const;
-    /// Turns the hooks off, leaving every other entry as it was. Logs "Removed hooks" only
-    /// when the file was written.
+    /// Turns the hooks off, leaving every other entry as it was, and logs "Removed hooks".
     Expected<void, Failure> removeHooks() const;
     /// The edit pipeline around one transform of the tree.
     Expected<EditOutcome, Failure> editSettingsFile(const Transform& transform) const;
