@@ -89,6 +89,8 @@ function(quorvel_test_suite target folder)
       CROSSCOMPILING_EMULATOR "sh;${CMAKE_SOURCE_DIR}/tests/support/hermetic.sh")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QUORVEL_LOG_STDERR=0")
+    # Every folder's program, for the entries that run some of each program's cases again.
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_TEST_SUITES ${target})
   endif()
   get_property(environments GLOBAL PROPERTY QUORVEL_TEST_ENVIRONMENTS)
   string(REGEX REPLACE "_tests$" "" stem ${target})

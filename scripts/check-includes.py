@@ -1,7 +1,8 @@
 """The include checks of scripts/check.sh, over the files named on standard input (paths from
 the tree's root, which is the working folder):
 
-- every #include "..." keeps the layers written in scripts/layers.txt;
+- every #include "..." keeps the layers written in scripts/layers.txt (folders, and the odd file
+  that is its folder's exception);
 - no two units (a .hpp and its .cpp) include each other, however long the way round;
 - asio comes in through app/intake/Asio.hpp only, so every unit configures it alike.
 
@@ -19,6 +20,14 @@ def fail(message):
     sys.exit(1)
 
 
+FILE_NAME = re.compile(r'^[^/!]([^/]*/)*[^/]+\.(hpp|cpp|h|cc)$')
+
+
+def named_well(word):
+    """A folder ("app/model/") or one file ("app/model/AppModel.hpp"), the exception of its line."""
+    return (word.endswith("/") and word.rstrip("/") != "") or FILE_NAME.match(word) is not None
+
+
 def read_layers(path):
     rules = {}
     with open(path, encoding="utf-8") as lines:
@@ -29,8 +38,8 @@ def read_layers(path):
             folder, *targets = words
             no_qt = "no-Qt" in targets
             targets = [t for t in targets if t != "no-Qt"]
-            if not folder.endswith("/") or any(not t.rstrip("/") or not t.endswith("/") for t in targets):
-                fail(f"{path}:{number}: a folder ends with '/': {line.strip()}")
+            if not named_well(folder) or any(not named_well(t.lstrip("!")) for t in targets):
+                fail(f"{path}:{number}: a folder ends with '/', a file with its extension: {line.strip()}")
             rules[folder] = (targets, no_qt, number)
     return rules
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "kit/engine/TerminalProgram.hpp"
 #include "platform/text/UnicodeText.hpp"
@@ -55,22 +56,33 @@ std::optional<std::string> realPath(std::optional<std::string> path) {
     return path;
 }
 
+// One text within the bound its line declares.
+void keepWithinBound(std::optional<std::string>& text, TextBound bound) {
+    switch (bound) {
+        case TextBound::identifier: return;  // refused whole where the event is made, never cut
+        case TextBound::shortText: text = cut(text, HookEvent::shortTextLimit); return;
+        case TextBound::longText: text = cut(text, HookEvent::longTextLimit); return;
+        case TextBound::path: text = realPath(std::move(text)); return;
+        case TextBound::identity:
+            if (text && !HookEvent::isEventIdentity(*text)) text.reset();
+            return;
+    }
+}
+
 // The bounds of every field but the two identifiers, which refuse the event instead. Cutting
 // again what was cut once changes nothing, so an event read back equals the event written.
 void keepWithinBounds(HookEvent& event) {
-    event.termProgram = cut(event.termProgram, HookEvent::shortTextLimit);
-    event.projectDir = realPath(std::move(event.projectDir));
-    event.cwd = realPath(std::move(event.cwd));
-    event.promptFirstLine = cut(event.promptFirstLine, HookEvent::shortTextLimit);
-    event.lastAssistantMessage = cut(event.lastAssistantMessage, HookEvent::longTextLimit);
-    event.notificationType = cut(event.notificationType, HookEvent::shortTextLimit);
-    event.message = cut(event.message, HookEvent::longTextLimit);
-    event.error = cut(event.error, HookEvent::shortTextLimit);
-    event.toolName = cut(event.toolName, HookEvent::shortTextLimit);
-    event.command = cut(event.command, HookEvent::shortTextLimit);
-    event.reason = cut(event.reason, HookEvent::shortTextLimit);
-    event.source = cut(event.source, HookEvent::shortTextLimit);
-    if (event.eventID && !HookEvent::isEventIdentity(*event.eventID)) event.eventID.reset();
+    std::apply(
+        [&](const auto&... field) {
+            const auto keep = [&](const auto& one) {
+                if constexpr (requires { one.bound; }) {
+                    if constexpr (!std::is_same_v<decltype(event.*one.member), std::string&>)
+                        keepWithinBound(event.*one.member, one.bound);
+                }
+            };
+            (keep(field), ...);
+        },
+        hookEventFields);
     const bool bootStamped = event.bootSeconds && std::isfinite(*event.bootSeconds) && *event.bootSeconds >= 0 &&
                              event.bootID && HookEvent::isEventIdentity(*event.bootID);
     if (!bootStamped) {

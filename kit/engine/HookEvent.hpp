@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "kit/engine/HookEventName.hpp"
 #include "kit/engine/RecordFields.hpp"
@@ -114,40 +116,96 @@ struct HookEvent {
     bool operator==(const HookEvent&) const = default;
 };
 
+/// How a text field of a hook event is held within its bound, by the mapping and by every
+/// decode alike (an event read back equals the event written).
+enum class TextBound {
+    /// The session identifier: an event whose one is longer than `identifierByteLimit` is
+    /// refused whole where it is made (`fromPayload`, `decode`).
+    identifier,
+    /// Cut to `shortTextLimit` characters.
+    shortText,
+    /// Cut to `longTextLimit` characters.
+    longText,
+    /// A folder: left out when longer than `pathByteLimit`, never cut into another path.
+    path,
+    /// A UUID (`isEventIdentity`), else left out.
+    identity,
+};
+
+/// A text field's line in `hookEventFields`: its key, its member and its bound.
+template <typename Value>
+struct HookEventTextField : RecordField<HookEvent, Value> {
+    TextBound bound;
+};
+
+constexpr HookEventTextField<std::string> textField(std::string_view key, std::string HookEvent::*member,
+                                                    TextBound bound) {
+    return {{key, member}, bound};
+}
+constexpr HookEventTextField<std::optional<std::string>> textField(std::string_view key,
+                                                                   std::optional<std::string> HookEvent::*member,
+                                                                   TextBound bound) {
+    return {{key, member}, bound};
+}
+
 // A hook event's members, declared once. `hookEventFields` is its JSON form, the same on the
 // wire and in the spool: each field's key and the member that holds it, in the order written
-// after the event's name ("event"), which leads the form; `HookEvent::encode` and `decode`
-// walk it. `hookPayloadMembers` is what the payload mapping
+// after the event's name ("event"), which leads the form, and for a text its bound;
+// `HookEvent::encode` and `decode` walk it, and so does the cut of every text to its bound.
+// `hookPayloadMembers` is what the payload mapping
 // reads of the agent's payload: each member's name, the JSON type it must have, the events
 // that bring it and the field it fills; `HookEvent::fromPayload` and the helper's sieve (which
 // keeps only these members) walk it. A new payload member is a field of `HookEvent` and its
 // line in both lists.
 inline constexpr auto hookEventFields = std::tuple{
-    recordField("sessionID", &HookEvent::sessionID),
+    textField("sessionID", &HookEvent::sessionID, TextBound::identifier),
     recordField("receivedAt", &HookEvent::receivedAt),
-    recordField("termProgram", &HookEvent::termProgram),
-    recordField("projectDir", &HookEvent::projectDir),
-    recordField("cwd", &HookEvent::cwd),
-    recordField("promptFirstLine", &HookEvent::promptFirstLine),
+    textField("termProgram", &HookEvent::termProgram, TextBound::shortText),
+    textField("projectDir", &HookEvent::projectDir, TextBound::path),
+    textField("cwd", &HookEvent::cwd, TextBound::path),
+    textField("promptFirstLine", &HookEvent::promptFirstLine, TextBound::shortText),
     recordField("isTaskNotification", &HookEvent::isTaskNotification),
     recordField("backgroundTaskCount", &HookEvent::backgroundTaskCount),
-    recordField("lastAssistantMessage", &HookEvent::lastAssistantMessage),
-    recordField("notificationType", &HookEvent::notificationType),
-    recordField("message", &HookEvent::message),
-    recordField("error", &HookEvent::error),
+    textField("lastAssistantMessage", &HookEvent::lastAssistantMessage, TextBound::longText),
+    textField("notificationType", &HookEvent::notificationType, TextBound::shortText),
+    textField("message", &HookEvent::message, TextBound::longText),
+    textField("error", &HookEvent::error, TextBound::shortText),
     recordField("isInterrupt", &HookEvent::isInterrupt),
     recordField("durationMs", &HookEvent::durationMs),
-    recordField("toolName", &HookEvent::toolName),
-    recordField("command", &HookEvent::command),
+    textField("toolName", &HookEvent::toolName, TextBound::shortText),
+    textField("command", &HookEvent::command, TextBound::shortText),
     recordField("runInBackground", &HookEvent::runInBackground),
-    recordField("reason", &HookEvent::reason),
-    recordField("source", &HookEvent::source),
-    recordField("eventID", &HookEvent::eventID),
+    textField("reason", &HookEvent::reason, TextBound::shortText),
+    textField("source", &HookEvent::source, TextBound::shortText),
+    textField("eventID", &HookEvent::eventID, TextBound::identity),
     recordField("bootSeconds", &HookEvent::bootSeconds),
-    recordField("bootID", &HookEvent::bootID),
+    textField("bootID", &HookEvent::bootID, TextBound::identity),
 };
 static_assert(std::tuple_size_v<decltype(hookEventFields)> + 1 == record_coding::memberCount<HookEvent>(),
               "every member of HookEvent but its name has its line in hookEventFields");
+
+namespace hook_event_coding {
+
+/// Whether `field` is a text with its bound: the session identifier refused whole, any other
+/// text cut or left out. A text declared with `recordField` has none and is not.
+template <typename Field>
+constexpr bool boundedIfText(const Field& field) {
+    if constexpr (requires { field.bound; }) {
+        using Value = std::remove_cvref_t<decltype(std::declval<HookEvent>().*field.member)>;
+        return std::is_same_v<Value, std::string> == (field.bound == TextBound::identifier);
+    } else {
+        using Value = std::remove_cvref_t<decltype(std::declval<HookEvent>().*field.member)>;
+        return !std::is_same_v<Value, std::string> && !std::is_same_v<Value, std::optional<std::string>>;
+    }
+}
+
+}  // namespace hook_event_coding
+
+// Every field must stay bounded, or a spool file may grow past what reads back: a text member
+// is declared with `textField` and its bound, which the mapping and every decode keep.
+static_assert(std::apply([](const auto&... field) { return (hook_event_coding::boundedIfText(field) && ...); },
+                         hookEventFields),
+              "every text of hookEventFields is a textField with its bound");
 
 /// A set of hook event kinds.
 class HookEventKinds {

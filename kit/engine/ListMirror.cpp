@@ -9,7 +9,10 @@ ListMirror ListMirror::build(std::vector<RunningRow> running, const std::vector<
     ListMirror mirror{std::move(running), {}, updatedAt};
     const std::size_t kept = std::min(finished.size(), finishedLimit);
     mirror.finished.assign(finished.begin(), finished.begin() + static_cast<std::ptrdiff_t>(kept));
-    for (FinishedRun& run : mirror.finished) run.log.reset();
+    for (FinishedRun& run : mirror.finished) {
+        run.log.reset();
+        run.eventID.reset();
+    }
     return mirror;
 }
 

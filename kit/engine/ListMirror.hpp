@@ -19,7 +19,9 @@ struct ListMirror {
     Instant updatedAt;
 
     /// The rows as given, the first `finishedLimit` finished runs without their failure logs
-    /// (the phone never gets failure output), and the update time.
+    /// (the phone never gets failure output) and without their event identities (the app's own
+    /// guard against applying an event twice, kept in the finished-runs file only; the phone's
+    /// record has no such key), and the update time.
     static ListMirror build(std::vector<RunningRow> running, const std::vector<FinishedRun>& finished,
                             Instant updatedAt);
 

@@ -1,7 +1,6 @@
 #pragma once
-// The dark well the phone screens and settings rows sit in: a recessed rounded rectangle
-// (radius 6, inset fill, keyDepth depth) with an ink border of 1.5 points lying wholly inside
-// its edge.
+// The dark well the phone screens and settings rows sit in: the drawing kit's recessed
+// surface (`RecessedSurface`) with an ink border.
 #include <QRectF>
 
 class QPainter;
@@ -9,9 +8,6 @@ class QPainter;
 namespace quorvel {
 
 struct RecessedField {
-    static constexpr double cornerRadius = 6;
-    static constexpr double borderWidth = 1.5;
-
     /// Paints the well filling `frame`; the content goes on top afterwards.
     static void paint(QPainter& painter, const QRectF& frame);
 };

@@ -45,7 +45,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 Expected<void, FileError> createExclusively(const std::string& path, mode_t mode,
-                                            const std::function<int(int fd)>& fill) {
+                                            const std::function<int(int fd)>& fill, bool umaskApplies) {
     const int fd = openRetrying(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode & 07777);
     if (fd < 0) return fileFailure(errno, path);
     const auto abandon = [&](int code) {
@@ -54,7 +54,7 @@ Expected<void, FileError> createExclusively(const std::string& path, mode_t mode
         return fileFailure(code, path);
     };
     // open applied the umask; the file gets exactly `mode` before it holds anything.
-    if (::fchmod(fd, mode & 07777) != 0) return abandon(errno);
+    if (!umaskApplies && ::fchmod(fd, mode & 07777) != 0) return abandon(errno);
     if (const int code = fill(fd); code != 0) return abandon(code);
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0 && errno != EINTR) {

@@ -25,10 +25,11 @@ bool readToEnd(int fd, std::string& into);
 /// on failure.
 bool writeAll(int fd, std::string_view bytes);
 
-/// Creates a new file at `path` (never replacing one) with `mode` exactly, whatever the umask,
-/// lets `fill` write it (returning 0, or the errno value of its failure) and flushes it to
-/// disk. When any step fails the file is removed again and the failure names `path`.
+/// Creates a new file at `path` (never replacing one) with `mode` exactly, whatever the umask
+/// (or, with `umaskApplies`, `mode` less the process's umask, as open(2) makes any file), lets
+/// `fill` write it (returning 0, or the errno value of its failure) and flushes it to disk.
+/// When any step fails the file is removed again and the failure names `path`.
 Expected<void, FileError> createExclusively(const std::string& path, mode_t mode,
-                                            const std::function<int(int fd)>& fill);
+                                            const std::function<int(int fd)>& fill, bool umaskApplies = false);
 
 }  // namespace quorvel::files

@@ -60,7 +60,8 @@ Expected<void, FileError> createDirectories(const std::string& path, mode_t mode
     return {};
 }
 
-Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
+                                              UmaskRule umask) {
     const std::string name = fileName(path);
     if (name.empty() || name == "." || name == "..") return fileFailure(EISDIR, path);
     std::string temporary;
@@ -70,7 +71,8 @@ Expected<void, FileError> writeFileAtomically(const std::string& path, std::stri
         return fileFailure(EIO, path);
     }
 
-    auto created = createExclusively(temporary, mode, [&](int fd) { return writeAll(fd, bytes) ? 0 : errno; });
+    auto created = createExclusively(
+        temporary, mode, [&](int fd) { return writeAll(fd, bytes) ? 0 : errno; }, umask == UmaskRule::applied);
     if (!created) return created;
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int code = errno;

@@ -18,10 +18,16 @@ Expected<std::string, FileError> readFile(const std::string& path);
 /// not apply); existing folders are left unchanged.
 Expected<void, FileError> createDirectories(const std::string& path, mode_t mode = 0700);
 
+/// How a written file's mode follows the one asked for: exactly (our own files, whose mode is
+/// part of their contract), or less the process's umask (a file the user names for their own
+/// use, made as any program makes one).
+enum class UmaskRule { ignored, applied };
+
 /// Writes `bytes` to `path` atomically. The temporary file is "." + file name + "." + a new
-/// upper-case UUID in the same folder, created with `mode` exactly, then renamed over `path`.
-/// The containing folder must exist.
-Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+/// upper-case UUID in the same folder, created with `mode` as `umask` says, then renamed over
+/// `path`. The containing folder must exist.
+Expected<void, FileError> writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600,
+                                              UmaskRule umask = UmaskRule::ignored);
 
 /// The folder part of `path` ("/a/b/c" gives "/a/b"; "c" gives ".").
 std::string parentPath(std::string_view path);

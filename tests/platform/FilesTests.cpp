@@ -41,6 +41,8 @@ TEST_P(FilesUnderUmask, ModesAreExactWhateverTheUmask) {
     EXPECT_EQ(modeOf(deep + "/private.json"), 0600u);
     ASSERT_TRUE(writeFileAtomically(deep + "/shared.txt", "x", 0644));
     EXPECT_EQ(modeOf(deep + "/shared.txt"), 0644u);
+    ASSERT_TRUE(writeFileAtomically(deep + "/users.png", "x", 0666, UmaskRule::applied));
+    EXPECT_EQ(modeOf(deep + "/users.png"), 0666 & ~GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, FilesUnderUmask, ::testing::Values(mode_t{0077}, mode_t{0000}, mode_t{0022}));

@@ -77,6 +77,16 @@ expect units-include-each-other fail "kit/engine/Event -> kit/engine/Name -> kit
 
 #include "kit/engine/Event.hpp"'
 expect asio-straight fail "app/intake/Server.cpp:1 app/intake/Asio.hpp" app/intake/Server.cpp '#include <asio.hpp>'
+# The app's rooms: the model knows no window, only the assembly (and what the device shows of
+# the model) knows AppModel, a part of the model knows no other, a feature below it no Qt.
+expect model-includes-window fail "app/model/Look.cpp:1 app/windows/device/DeviceContent.hpp app/model/" \
+  app/model/Look.cpp '#include "app/windows/device/DeviceContent.hpp"'
+expect window-includes-model fail "app/windows/finished/List.cpp:1 app/model/AppModel.hpp" \
+  app/windows/finished/List.cpp '#include "app/model/AppModel.hpp"'
+expect device-display-reads-model pass "" app/windows/device/ModelDeviceDisplay.cpp '#include "app/model/AppModel.hpp"'
+expect part-includes-part fail "app/model/sessions/Part.cpp:1 app/model/device/DevicePart.hpp" \
+  app/model/sessions/Part.cpp '#include "app/model/device/DevicePart.hpp"'
+expect feature-includes-qt fail "app/stores/Store.cpp:1 <QString> no Qt" app/stores/Store.cpp '#include <QString>'
 expect folder-without-rule fail "tests/tools/Thing.cpp layers.txt" tests/tools/Thing.cpp '#include <string>'
 # A test may include anything of the layer it tests and the tests' support, nothing above.
 expect test-of-its-layer pass "" tests/kit/EventTests.cpp '#include "kit/engine/Event.hpp"

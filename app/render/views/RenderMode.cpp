@@ -1,6 +1,7 @@
 #include "app/render/views/RenderMode.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QColorSpace>
 #include <QGuiApplication>
@@ -56,10 +57,20 @@ bool writePng(const QImage& image, const std::string& path) {
     if (image.isNull() || path.empty()) return false;
     const auto bytes = encodePng(image);
     if (!bytes) return false;
+    // The picture is the user's file, not ours: its mode is the umask's or the replaced file's,
+    // as a shell's redirection would leave it, never one of our choosing.
+    mode_t mode = 0666;
+    files::UmaskRule umask = files::UmaskRule::applied;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (::access(path.c_str(), W_OK) != 0) return false;
+        mode = existing.st_mode & 0777;
+        umask = files::UmaskRule::ignored;
+    }
     // The path's own bytes, whatever they are: a name that isn't UTF-8 has no QString that
     // gives it back.
     return files::writeFileAtomically(
-               path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), 0644)
+               path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), mode, umask)
         .hasValue();
 }
 

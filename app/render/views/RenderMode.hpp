@@ -33,6 +33,9 @@ std::optional<QImage> render(const std::string& target, const RenderTargets& tar
 
 /// Writes `image` as PNG to `path` through a temporary file beside it and a rename: on any
 /// failure the earlier file at `path`, if any, is left as it was and no partial file remains.
+/// The file's mode is what any program gives the files it writes: a new file gets 0666 less
+/// the umask, a file already there keeps its permission bits, and one the process may not
+/// write is refused and left as it was.
 bool writePng(const QImage& image, const std::string& path);
 
 }  // namespace quorvel::RenderMode

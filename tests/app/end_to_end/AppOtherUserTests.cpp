@@ -111,8 +111,11 @@ protected:
         const std::size_t most = counter.finish();
         std::printf("%s / %s: 50 hook events, at most %zu copies\n", behaviourName(lockBehaviour).c_str(),
                     behaviourName(launchBehaviour).c_str(), most);
-        // Helpers 40 ms apart may each start a copy before the first has loaded far enough to
-        // take its lock (about as long as the spacing); from then on no helper starts one.
+        // The most copies alive at once, sampled every 5 ms: the one that serves, and those
+        // that helpers 40 ms apart started before it had loaded far enough to take its lock
+        // (about as long as the spacing), each quitting on finding the lock held. It bounds
+        // the copies running together, not those started: a later one that quits between two
+        // samples goes unseen.
         EXPECT_LE(most, 3u);
         EXPECT_TRUE(waitFor([&] { return copies().size() == 1; }, 10s)) << copies().size() << " copies";
         EXPECT_TRUE(serving(fileText(startedLog()))) << fileText(startedLog());

@@ -108,7 +108,7 @@ TEST_F(HookInstallerTest, ParentThatIsAFileStopsTheEditAndStaysAsItWas) {
     EXPECT_EQ(readText(claudeFolder()), "not a folder");
 }
 
-TEST_F(HookInstallerTest, ReadOnlyFolderLeavesTheFileAsItWas) {
+TEST_F(HookInstallerTest, UnwritableFolderLeavesTheFileAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     writeText(settings(), "{}\n");
     fs::permissions(claudeFolder(), fs::perms::owner_read | fs::perms::owner_exec);

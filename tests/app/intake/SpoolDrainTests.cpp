@@ -134,7 +134,7 @@ TEST_F(SpoolDrainTest, LeavesEverythingElseAlone) {
     EXPECT_NE(log().find("Couldn't remove spool file folder.json: "), std::string::npos) << log();
 }
 
-TEST_F(SpoolDrainTest, AFileThatCantBeRemovedComesBackNextTime) {
+TEST_F(SpoolDrainTest, UnwritableSpoolLeavesAFileThatComesBackNextTime) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions don't bind root";
     putEvent("x.json", "Stop", 1.0);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);

@@ -368,7 +368,7 @@ TEST(AppModelEventsTests, SpoolFilesStayUntilWhatTheirEventsProducedIsSavedAndAr
     EXPECT_EQ(model.sessions().finished().size(), 3u);
 }
 
-TEST(AppModelEventsTests, ASpoolFileThatCantBeRemovedIsHandledOnce) {
+TEST(AppModelEventsTests, UnwritableSpoolLeavesAFileThatIsHandledOnce) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions don't bind root";
     AppModelTestbed bed;
     AppModel& model = bed.make(false);

@@ -98,18 +98,23 @@ TEST(FinishedRunJson, RoundTripsWithReferenceDatesAndRefusesUnknownChips) {
     EXPECT_FALSE(chipFromRawValue("CC"));
 }
 
-TEST(ListMirror, KeepsSixtyFinishedRunsWithoutLogs) {
+TEST(ListMirror, KeepsSixtyFinishedRunsWithoutLogsOrEventIdentities) {
     std::vector<FinishedRun> finished;
     for (int index = 0; index < 75; ++index) {
         FinishedRun run = runAt(Instant::fromReferenceSeconds(index), std::to_string(index));
         run.log = "output";
+        run.eventID = "event-" + std::to_string(index);
         finished.push_back(run);
     }
+    // The finished-runs file keeps the identity; the phone's record never names it.
+    EXPECT_EQ(FinishedRun::decode(finished.front().encode()).eventID, "event-0");
     const ListMirror mirror = ListMirror::build({}, finished, Instant::fromReferenceSeconds(9));
     ASSERT_EQ(mirror.finished.size(), 60u);
     EXPECT_EQ(mirror.finished.front().title, "0");
     EXPECT_EQ(mirror.finished.back().title, "59");
-    for (const auto& run : mirror.finished) EXPECT_FALSE(run.log);
+    for (const auto& run : mirror.finished) EXPECT_FALSE(run.log || run.eventID);
+    for (const json::Json& run : mirror.encode()["finished"])
+        EXPECT_FALSE(run.contains("eventID") || run.contains("log"));
     EXPECT_TRUE(ListMirror::build({}, {}, Instant()).finished.empty());
 }
 

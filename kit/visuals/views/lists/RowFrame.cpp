@@ -1,13 +1,11 @@
 #include "kit/visuals/views/lists/RowFrame.hpp"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "kit/visuals/model/Tokens.hpp"
-#include "kit/visuals/views/drawing/BevelSurface.hpp"
 #include "kit/visuals/views/drawing/Fonts.hpp"
 #include "kit/visuals/views/drawing/Painting.hpp"
-#include "kit/visuals/views/drawing/Shape.hpp"
+#include "kit/visuals/views/drawing/RecessedSurface.hpp"
 #include "kit/visuals/views/drawing/TextLine.hpp"
 
 namespace quorvel {
@@ -18,20 +16,9 @@ QRectF RowFrame::contentRect(const QRectF& frame) {
 
 void RowFrame::paint(QPainter& painter, const QRectF& frame,
                      const std::function<void(QPainter&, const QRectF&)>& content) const {
-    BevelSurface{Shape::continuousRoundedRectangle(cornerRadius),
-                 Tokens::inset,
-                 Tokens::keyDepth,
-                 Bevel::recessed(),
-                 std::nullopt,
-                 2}
-        .paint(painter, frame);
-    if (content) content(painter, contentRect(frame));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF edge = drawing::insetForStroke(frame, outlineWidth);
-    const QPainterPath path = Shape::continuousRoundedRectangle(cornerRadius - outlineWidth / 2).in(edge);
-    drawing::strokePath(painter, path, drawing::toQColor(outline), outlineWidth);
-    painter.restore();
+    RecessedSurface::paint(painter, frame, outline, [&](QPainter& onSurface) {
+        if (content) content(onSurface, contentRect(frame));
+    });
 }
 
 void BlankRow::paint(QPainter& painter, const QRectF& frame) const { RowFrame{Tokens::ink}.paint(painter, frame); }

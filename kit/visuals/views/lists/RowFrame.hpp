@@ -1,6 +1,6 @@
 #pragma once
-// The frame every list row sits in: a recessed well 54 points tall with a thin outline whose
-// colour marks the row, and the two rows that carry no entry: the blank filler row and the
+// The frame every list row sits in: a recessed surface (`RecessedSurface`) 54 points tall whose
+// border's colour marks the row, and the two rows that carry no entry: the blank filler row and the
 // row that says a list is empty. Main thread only.
 #include <functional>
 
@@ -20,8 +20,6 @@ struct RowFrame {
     static constexpr double height = 54;
     static constexpr double horizontalPadding = 12;
     static constexpr double verticalPadding = 8;
-    static constexpr double cornerRadius = 6;
-    static constexpr double outlineWidth = 1.5;
     /// Space between the lines of a row's content.
     static constexpr double lineSpacing = 2;
 

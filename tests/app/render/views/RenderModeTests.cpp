@@ -17,6 +17,7 @@
 #include "kit/visuals/views/mascot/AppIconView.hpp"
 #include "kit/visuals/views/strip/CompactStripView.hpp"
 #include "platform/files/Files.hpp"
+#include "tests/support/ScopedUmask.hpp"
 #include "tests/support/TemporaryFolder.hpp"
 
 namespace quorvel {
@@ -137,7 +138,7 @@ TEST_F(RenderFileTest, WritesAPngThatReadsBackAsTheRenderedImage) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
-TEST_F(RenderFileTest, AFailedWriteLeavesNoFileAndKeepsAnEarlierOne) {
+TEST_F(RenderFileTest, UnwritablePlacesFailTheWriteLeaveNoFileAndKeepAnEarlierOne) {
     EXPECT_EQ(RenderMode::run(RenderRequest{"icon-ios", folder / "missing/icon.png"}, RenderTargets(), now), 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
@@ -155,6 +156,49 @@ TEST_F(RenderFileTest, AFailedWriteLeavesNoFileAndKeepsAnEarlierOne) {
     EXPECT_EQ(RenderMode::run(RenderRequest{"icon-ios", earlier}, RenderTargets(), now), 1);
     EXPECT_EQ(*files::readFile(earlier), "earlier picture");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "locked"), {}), 1);
+}
+
+class RenderFileUnderUmask : public ::testing::TestWithParam<mode_t> {
+protected:
+    TemporaryFolder folder;
+
+    mode_t modeOf(const std::string& path) const {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    }
+};
+
+TEST_P(RenderFileUnderUmask, ANewFileTakesTheUmaskAndAnExistingOneKeepsItsMode) {
+    const mode_t mask = GetParam();
+    testing::ScopedUmask umask(mask);
+    const QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(RenderMode::writePng(image, folder / "new.png"));
+    EXPECT_EQ(modeOf(folder / "new.png"), 0666 & ~mask);
+
+    for (const mode_t kept : {mode_t{0600}, mode_t{0664}, mode_t{0755}}) {
+        const std::string path = folder / ("kept-" + std::to_string(kept) + ".png");
+        { std::ofstream(path) << "earlier"; }
+        ::chmod(path.c_str(), kept);
+        ASSERT_TRUE(RenderMode::writePng(image, path)) << kept;
+        EXPECT_EQ(modeOf(path), kept);
+        EXPECT_NE(*files::readFile(path), "earlier");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, RenderFileUnderUmask,
+                         ::testing::Values(mode_t{0000}, mode_t{0022}, mode_t{0077}, mode_t{0027}));
+
+TEST_F(RenderFileTest, UnwritablePictureIsRefusedAndLeftAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    const std::string path = folder / "read-only.png";
+    { std::ofstream(path) << "earlier"; }
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(RenderMode::writePng(QImage(4, 4, QImage::Format_ARGB32_Premultiplied), path));
+    EXPECT_EQ(*files::readFile(path), "earlier");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 TEST_F(RenderFileTest, AnImageThatCantBeMadeExitsOneWithoutWriting) {
