@@ -7,6 +7,9 @@
 # ~/.cache/quorvel-tests/claude-code) on first use. Everything after that runs in a network
 # namespace of its own with only loopback, and with the agent's non-essential traffic,
 # telemetry, error reports and updates off, so nothing leaves the machine.
+# The helper keeps a capture of every payload it reads, so that a failure can say where each
+# event behind a wrong row went (locate-events.mjs). With QUORVEL_AGENT_KEEP_FAILED=1 a failed
+# run leaves its throw-away folder (the home, the logs, the agents' output) and names it.
 # Exit 0 passed, 1 failed, 77 skipped (no npm or registry, no node, no private namespace).
 set -u
 app=$1
@@ -56,10 +59,11 @@ ip link set lo up || fail "couldn't bring loopback up"
 
 work=$(mktemp -d) || fail "no temporary folder"
 pids=()
+passed=0
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
-    rm -rf "$work"
+    if [ "$passed" = 1 ] || [ "${QUORVEL_AGENT_KEEP_FAILED:-}" != 1 ]; then rm -rf "$work"; else echo "kept $work"; fi
 }
 trap cleanup EXIT
 trap 'exit 1' TERM INT HUP
@@ -113,7 +117,7 @@ run_agent() {  # run_agent <stand-in> <project>
     mkdir -p "$work/$2"
     (cd "$work/$2" &&
         HOME=$home ANTHROPIC_BASE_URL="http://127.0.0.1:$(cat "$work/$1.port")" ANTHROPIC_API_KEY=sk-stand-in \
-        CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1 \
+        QUORVEL_CAPTURE=1 CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1 \
         DISABLE_AUTOUPDATER=1 DISABLE_BUG_COMMAND=1 CLAUDE_CODE_MAX_RETRIES=0 \
         timeout -k 5 120 "$QUORVEL_AGENT_CLI" -p "run the tests" --allowedTools Bash \
         </dev/null >"$work/$2.out" 2>&1)
@@ -126,21 +130,28 @@ for pid in "${agents[@]}"; do wait "$pid"; done
 for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
 echo "agent runs took $(( $(date +%s) - started )) s"
 
-# The last helpers may still be posting; a spooled event waits for the next tick.
+# The last helpers may still be posting; a spooled event waits for the next tick. An accepted
+# event's file stays until the sessions file marks it applied, saved after the finished list.
 expected=$(( failing_runs * 2 + error_runs ))
 for _ in $(seq 120); do
     count=$(node -e 'try { console.log(JSON.parse(require("fs").readFileSync(process.argv[1])).length) } catch { console.log(0) }' \
         "$support/finished.json")
-    [ "$count" -ge "$expected" ] && [ -z "$(ls -A "$support/spool" 2>/dev/null)" ] && break
+    [ "$count" -ge "$expected" ] && [ -z "$(find "$support/spool" "$support/accepted" -type f 2>/dev/null)" ] && break
     sleep 0.1
 done
 sleep 1
 
-node "$here/check-finished.mjs" "$support/finished.json" "$failing_runs" "$error_runs" ||
-    { for out in "$work"/*.out; do echo "== $out"; tail -n 5 "$out"; done; [ -f "$home/Library/Logs/Quorvel/hook.log" ] && cat "$home/Library/Logs/Quorvel/hook.log"; fail "the finished list is not what the runs reported"; }
+node "$here/check-finished.mjs" "$support/finished.json" "$failing_runs" "$error_runs" || {
+    for out in "$work"/*.out; do echo "== $out"; tail -n 5 "$out"; done
+    [ -f "$home/Library/Logs/Quorvel/hook.log" ] && cat "$home/Library/Logs/Quorvel/hook.log"
+    echo "== where the events went"
+    node "$here/locate-events.mjs" "$home" "$failing_runs" "$error_runs"
+    fail "the finished list is not what the runs reported"
+}
 
 kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
 [ "$status" = 0 ] || fail "the app ended with status $status on SIGTERM"
+passed=1
 echo "PASSED: $failing_runs failing runs and $error_runs server errors, every run complete"
