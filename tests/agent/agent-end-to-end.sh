@@ -132,8 +132,10 @@ echo "agent runs took $(( $(date +%s) - started )) s"
 
 # The last helpers may still be posting; a spooled event waits for the next tick. An accepted
 # event's file stays until the sessions file marks it applied, saved after the finished list.
+# Bounded by the clock, not by rounds: on a busy machine each round's node takes a while.
 expected=$(( failing_runs * 2 + error_runs ))
-for _ in $(seq 120); do
+waited_until=$(( SECONDS + 15 ))
+while [ "$SECONDS" -lt "$waited_until" ]; do
     count=$(node -e 'try { console.log(JSON.parse(require("fs").readFileSync(process.argv[1])).length) } catch { console.log(0) }' \
         "$support/finished.json")
     [ "$count" -ge "$expected" ] && [ -z "$(find "$support/spool" "$support/accepted" -type f 2>/dev/null)" ] && break

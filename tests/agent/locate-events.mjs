@@ -24,14 +24,24 @@ const clockOf = (ms) => new Date(ms).toISOString().slice(11, 23);
 
 // What the helpers read, as { ms, event, session, project }.
 const captured = listing(path.join(logs, 'captures')).map((name) => {
-  const payload = readJson(path.join(logs, 'captures', name))?.payload ?? {};
+  const record = readJson(path.join(logs, 'captures', name)) ?? {};
+  const payload = record.payload ?? {};
   return { ms: stampOfName(name), event: payload.hook_event_name, session: payload.session_id,
-    project: path.basename(payload.cwd ?? '') };
+    project: path.basename(payload.cwd ?? ''), bytes: record.input_bytes };
 });
 const hookLog = ['hook.log.1', 'hook.log'].flatMap((name) => {
   try { return fs.readFileSync(path.join(logs, name), 'utf8').split('\n').filter(Boolean); } catch { return []; }
 });
-const lostInput = hookLog.filter((line) => /stdin wasn't|stdin was still open|while stdin was being read|before its event/.test(line));
+// The capture is written before the helper gives up on an input still open: the line that
+// follows it within moments, with its byte count, is its end.
+const droppedLineOf = (copy) => hookLog.find((line) => {
+  const after = Date.parse(line.split(' ')[0]) - copy.ms;
+  return line.includes('still open') && after >= 0 && after < 500 && line.includes(`after ${copy.bytes} bytes`);
+});
+const droppedLines = new Set(captured.filter((copy) => copy.event).map(droppedLineOf).filter(Boolean));
+// Inputs that never made a capture of their event.
+const lostInput = hookLog.filter((line) => !droppedLines.has(line) &&
+  /stdin wasn't|stdin was still open|while stdin was being read|before its event/.test(line));
 const leftIn = (folder) => listing(path.join(support, folder)).map((name) => {
   const event = readJson(path.join(support, folder, name)) ?? {};
   return { ms: stampOfName(name), event: event.event, session: event.sessionID };
@@ -74,8 +84,10 @@ for (const { project, events } of expected) {
     for (const copy of copies) {
       const same = (each) => each.ms === copy.ms && each.event === name && each.session === copy.session;
       const told = hookLog.filter((line) => new RegExp(`(for|before) ${name}(:| was| |$)`).test(line));
+      const dropped = droppedLineOf(copy);
       let road;
-      if (spooled.some(same)) road = 'the helper spooled it and it is still in the spool (not drained)';
+      if (dropped) road = `the helper read it whole but its input was still open at its deadline, so it dropped it: ${dropped}`;
+      else if (spooled.some(same)) road = 'the helper spooled it and it is still in the spool (not drained)';
       else if (accepted.some(same)) road = 'the app accepted it (202) but it is still in accepted/ (never marked applied)';
       // The log names the event, not its session: each line of this name is quoted.
       else if (told.some((line) => line.includes('watchdog'))) road = `a helper's watchdog cut it off: ${told.join(' | ')}`;
