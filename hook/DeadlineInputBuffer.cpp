@@ -43,16 +43,19 @@ bool DeadlineInputBuffer::readChunk(std::string& chunk) {
     if (ended_) return false;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-        if (left <= 0) {
+        pollfd waiting{fd_, POLLIN, 0};
+        // Looked at even past the deadline: a helper kept from running until then (a busy
+        // machine) still takes an input the agent wrote and closed in time. Past it, only an
+        // input whose writer has closed is read on: what is left of it is finite.
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (left <= 0 && (ready == 0 || (waiting.revents & POLLHUP) == 0)) {
             timedOut_ = true;
             ended_ = true;
             return false;
         }
-        pollfd waiting{fd_, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-        if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) continue;  // the deadline is checked above
-        if (ready < 0) break;
         chunk.resize(chunkBytes);
         const ssize_t count = ::read(fd_, chunk.data(), chunk.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;

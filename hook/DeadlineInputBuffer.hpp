@@ -23,8 +23,9 @@ public:
         const char* what() const noexcept override { return "input deadline passed"; }
     };
 
-    /// Reads `fd` (not owned) until end of input, a read error or `deadline`. The first
-    /// `headCap` bytes read are also kept as they came.
+    /// Reads `fd` (not owned) until end of input, a read error or `deadline`; past the
+    /// deadline, an input whose writer has closed is still read to its end (no more than the
+    /// pipe holds). The first `headCap` bytes read are also kept as they came.
     DeadlineInputBuffer(int fd, Clock::time_point deadline, std::size_t headCap);
 
     /// Reads on, without handing anything to the stream, until the head is full, the input

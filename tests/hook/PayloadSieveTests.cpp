@@ -264,5 +264,23 @@ TEST(PayloadSieve, AnInputLeftOpenEndsAtTheDeadline) {
     ::close(pipeEnds[1]);
 }
 
+TEST(PayloadSieve, AnInputThatEndedInTimeIsReadWholeHoweverLateTheHelperLooks) {
+    const std::string payload = R"({"session_id":"s1","hook_event_name":"Stop"})";
+    const auto late = std::chrono::steady_clock::now() - 1s;
+    for (const bool closed : {true, false}) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(pipeEnds[1], payload.data(), payload.size()), static_cast<ssize_t>(payload.size()));
+        if (closed) ::close(pipeEnds[1]);
+        const HookInput read = readHookInput(pipeEnds[0], late, hookInputCap);
+        // Written but still open at the deadline, it is given up as before.
+        EXPECT_EQ(read.stillOpen, !closed);
+        EXPECT_EQ(read.payload.has_value(), closed);
+        EXPECT_EQ(read.head, closed ? payload : "");
+        ::close(pipeEnds[0]);
+        if (!closed) ::close(pipeEnds[1]);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
