@@ -22,7 +22,7 @@ function listing(folder) {
 const stampOfName = (name) => Number(name.split('-')[0]);
 const clockOf = (ms) => new Date(ms).toISOString().slice(11, 23);
 
-// What the helpers read, as { ms, event, session, project }.
+// What the helpers read, as { ms, event, session, project, bytes }.
 const captured = listing(path.join(logs, 'captures')).map((name) => {
   const record = readJson(path.join(logs, 'captures', name)) ?? {};
   const payload = record.payload ?? {};
