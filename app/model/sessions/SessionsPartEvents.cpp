@@ -100,6 +100,8 @@ void SessionsPart::tick() {
 void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
     bool alerted = false;
     bool recorded = false;
+    const bool tells = live && std::any_of(effects.begin(), effects.end(),
+                                           [](const Effect& each) { return each.asAlert() != nullptr; });
     for (const Effect& effect : effects) {
         if (const FinishedRun* run = effect.asFinished()) {
             // Kept whether or not the event was live: nothing reported is lost.
@@ -109,7 +111,8 @@ void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
             setFinished(std::move(runs));
             // While shutting down, the list is saved once at the end instead. The row follows
             // its alert at once: a death between the two is the only one that tells it twice.
-            if (!shutDown_) saveFinished();
+            // A row nobody is told of (a backlog's) waits for the slice's one save.
+            if (!shutDown_) tells ? saveFinished() : saveFinishedLater();
             ++rowsSinceCheckpoint_;
             recorded = true;
             continue;
