@@ -7,12 +7,15 @@
 //
 //   drain_bench <files (50000)> <rounds (2)> <quorvel>...
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +66,21 @@ long peakKilobytes(pid_t pid) {
     return 0;
 }
 
+/// User plus system CPU time of `pid` so far, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index >= 14) ticks += std::stoull(field);
+    }
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
 struct Drain {
+    double cpuSeconds = 0;
     double servingSeconds = 0;
     double emptySeconds = 0;
     std::size_t rows = 0;
@@ -89,6 +106,7 @@ Drain drain(const std::string& program, int files) {
     }
     result.emptySeconds = millisecondsSince(started) / 1000;
     result.peakKilobytes = peakKilobytes(app.pid());
+    result.cpuSeconds = cpuSeconds(app.pid());
     app.stop();
     result.rows = app.finished().size();
     return result;
@@ -114,20 +132,22 @@ int main(int argc, char** argv) {
         for (std::size_t each = 0; each < programs.size(); ++each) drains[each].push_back(drain(programs[each], files));
     }
     std::printf(
-        "| app | start to serving | start to an empty spool | peak memory | rows kept |\n|---|---|---|---|---|\n");
+        "| app | start to serving | start to an empty spool | CPU | peak memory | rows kept "
+        "|\n|---|---|---|---|---|---|\n");
     for (std::size_t each = 0; each < programs.size(); ++each) {
-        std::vector<double> serving, empty, peak;
+        std::vector<double> serving, empty, peak, cpu;
         std::string emptyEach;
         for (const Drain& one : drains[each]) {
             serving.push_back(one.servingSeconds);
             empty.push_back(one.emptySeconds);
             peak.push_back(double(one.peakKilobytes) / 1024);
+            cpu.push_back(one.cpuSeconds);
             char text[32];
             std::snprintf(text, sizeof text, "%s%.1f s", emptyEach.empty() ? "" : ", ", one.emptySeconds);
             emptyEach += text;
         }
-        std::printf("| %s | %.2f s | %s | %.0f MB | %zu |\n", programs[each].c_str(), median(serving),
-                    emptyEach.c_str(), median(peak), drains[each].back().rows);
+        std::printf("| %s | %.2f s | %s | %.1f s | %.0f MB | %zu |\n", programs[each].c_str(), median(serving),
+                    emptyEach.c_str(), median(cpu), median(peak), drains[each].back().rows);
     }
     return 0;
 }
