@@ -60,7 +60,8 @@ std::vector<std::string> entryNames(int folderFd) {
 
 std::string keptEventsFolder(const QuorvelPaths& paths) { return files::joinPath(paths.appSupport(), "accepted"); }
 
-EventKeeper::EventKeeper(std::string folder) : folder_(std::move(folder)) {
+EventKeeper::EventKeeper(std::string folder, double flushInterval)
+    : folder_(std::move(folder)), flushInterval_(flushInterval) {
     open();
     flusher_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "EventKeeper");
@@ -120,7 +121,7 @@ Expected<std::string, std::string> EventKeeper::keep(HookEvent& event) {
     if (code != 0) return unexpected(errnoText(code, files::joinPath(folder_, name)));
     {
         std::lock_guard lock(mutex_);
-        unflushed_ = true;
+        unflushed_.push_back(name);
     }
     wake_.notify_one();
     return name;
@@ -128,26 +129,48 @@ Expected<std::string, std::string> EventKeeper::keep(HookEvent& event) {
 
 void EventKeeper::flushLoop() {
     using Clock = std::chrono::steady_clock;
-    const auto interval =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(flushIntervalSeconds));
-    Clock::time_point flushedAt{};
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(flushInterval_));
+    Clock::time_point flushedAt = Clock::now();
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return unflushed_ || ending_; });
-        // Spaced out: a stream of events costs one flush a second, not one an event.
+        wake_.wait(lock, [this] { return !unflushed_.empty() || ending_; });
+        // Spaced out: a stream of events costs one round of flushes a second, not one an event.
         wake_.wait_until(lock, flushedAt + interval, [this] { return ending_; });
-        if (!unflushed_) return;
-        unflushed_ = false;
-        const int fd = files::openOwnFolder(folder_);
+        if (unflushed_.empty()) return;
         lock.unlock();
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
+        flushKept();
         flushedAt = Clock::now();
         lock.lock();
-        if (ending_ && !unflushed_) return;
+        if (ending_ && unflushed_.empty()) return;
     }
+}
+
+EventKeeper::Flush EventKeeper::flushKept() {
+    Flush flush;
+    {
+        std::lock_guard lock(mutex_);
+        flush.files.swap(unflushed_);
+    }
+    if (flush.files.empty()) return flush;
+    // A folder of its own for the round: the writer may open the keeper's again meanwhile.
+    const int fd = files::openOwnFolder(folder_);
+    if (fd < 0) {
+        flush.failure = errnoText(errno, folder_);
+    } else {
+        for (const std::string& name : flush.files) {
+            if (auto flushed = files::flushFileIn(fd, folder_, name); !flushed && !flush.failure) {
+                flush.failure = flushed.error().message;
+            }
+        }
+        if (::fsync(fd) != 0 && !flush.failure) flush.failure = errnoText(errno, folder_);
+        ::close(fd);
+    }
+    std::lock_guard lock(mutex_);
+    if (flush.failure && !flushFailureSaid_) {
+        keeperLog().error("Couldn't flush the kept events to disk (a power cut may lose them): " + *flush.failure);
+    }
+    flushFailureSaid_ = flush.failure.has_value();
+    return flush;
 }
 
 std::size_t moveKeptEventsIntoSpool(const std::string& keptFolder, const std::string& spoolFolder) {

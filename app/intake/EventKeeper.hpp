@@ -10,12 +10,15 @@
 //
 // A file is written whole under a hidden name and renamed into place, but not flushed: a
 // process death needs no flush. A power cut loses at most the last second: a thread of the
-// keeper's own flushes the folder's file system at most once a second after a file was kept,
-// off the path of the events.
+// keeper's own flushes the files kept since its last flush, and then their folder, at most
+// once a second after a file was kept, off the path of the events. Only those: what other
+// programs write to the same disk (a build's gigabytes) is theirs to flush.
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/engine/HookEvent.hpp"
 #include "kit/engine/QuorvelPaths.hpp"
@@ -32,8 +35,9 @@ public:
     /// The longest a kept file waits to be flushed to the disk, in seconds.
     static constexpr double flushIntervalSeconds = 1;
 
-    /// Keeps events in `folder` (0700, made when missing; never through a link).
-    explicit EventKeeper(std::string folder);
+    /// Keeps events in `folder` (0700, made when missing; never through a link), flushed at
+    /// most once in `flushInterval` seconds, the first time that long after the start.
+    explicit EventKeeper(std::string folder, double flushInterval = flushIntervalSeconds);
     /// Flushes what was kept since the last flush, and ends the flushing thread.
     ~EventKeeper();
     EventKeeper(const EventKeeper&) = delete;
@@ -47,17 +51,33 @@ public:
 
     const std::string& folder() const { return folder_; }
 
+    /// What one flush covered.
+    struct Flush {
+        /// The files kept since the flush before, each flushed (a file moved or removed since
+        /// needs none), one open at a time; then their folder.
+        std::vector<std::string> files;
+        /// Why some of it may not be on the disk; logged once until a flush works again.
+        std::optional<std::string> failure;
+    };
+    /// Flushes what was kept since the last flush. The keeper's thread calls it; any thread
+    /// may, one at a time.
+    Flush flushKept();
+
 private:
     /// The folder, opened (again) when it isn't; false when it can't be.
     bool open();
     void flushLoop();
 
     std::string folder_;
+    double flushInterval_;
     int folderFd_ = -1;
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool unflushed_ = false;
+    /// Names kept since the last flush, oldest first.
+    std::vector<std::string> unflushed_;
+    /// The last flush failed and said so: the next failure is not said again.
+    bool flushFailureSaid_ = false;
     bool ending_ = false;
     std::thread flusher_;
 };

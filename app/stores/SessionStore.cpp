@@ -11,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include "kit/engine/HookEvent.hpp"
 #include "kit/engine/Quorvel.hpp"
 #include "platform/files/Files.hpp"
 #include "platform/files/OwnFileRead.hpp"
@@ -109,6 +110,34 @@ json::Json SessionStore::Saved::encode() const {
     return object;
 }
 
+namespace {
+
+/// `document` as `json::dump` writes it, with `ids` as its list of identities: a UUID needs
+/// no escaping, anything else is written by the encoder.
+std::string dumpWithIdentities(const json::Json& document, const std::deque<std::string>& ids) {
+    std::string idsText = "[";
+    idsText.reserve(ids.size() * 40 + 2);
+    for (const std::string& id : ids) {
+        if (idsText.size() > 1) idsText += ',';
+        if (HookEvent::isEventIdentity(id)) {
+            idsText.append("\"").append(id).append("\"");
+        } else {
+            idsText += json::dump(json::string(id));
+        }
+    }
+    idsText += ']';
+    std::string text = "{";
+    for (auto member = document.begin(); member != document.end(); ++member) {
+        if (text.size() > 1) text += ',';
+        text += json::dump(json::Json(member.key()));
+        text += ':';
+        text += member.key() == "handledEventIDs" ? idsText : json::dump(member.value());
+    }
+    return text + "}";
+}
+
+}  // namespace
+
 SessionStore::SessionStore(std::string folder)
     : folder_(std::move(folder)), logger_(Quorvel::macBundleID, "Sessions") {}
 
@@ -203,8 +232,10 @@ bool SessionStore::save(const StateMachine& machine, const RecentEventIDs& handl
     std::string bytes;
     try {
         const std::deque<std::string>& handled = handledEvents.oldestFirst();
-        json::Json document =
-            Saved{now, machine.nextNumber, {}, {handled.begin(), handled.end()}, needsYouBanners}.encode();
+        // The identities, thousands of them, go in as text of their own: a backlog saves every
+        // few rows, and a tree of them built and dumped each time would cost the drain more
+        // than its events.
+        json::Json document = Saved{now, machine.nextNumber, {}, {}, needsYouBanners}.encode();
         json::Json& list = document["sessions"];
         for (const auto& entry : machine.sessions) {
             // One session with a time that JSON can't hold (a corrupt receive time) is left
@@ -214,8 +245,10 @@ bool SessionStore::save(const StateMachine& machine, const RecentEventIDs& handl
             } catch (const json::JsonEncodeError&) {
             }
         }
-        bytes = json::dump(document);
+        bytes = dumpWithIdentities(document, handled);
         if (bytes.size() > maxFileBytes) {
+            document["handledEventIDs"] =
+                Saved{now, 0, {}, {handled.begin(), handled.end()}}.encode()["handledEventIDs"];
             list = json::Json::array();
             bytes = json::dump(document);
             bytes = fittedToReadLimit(machine, std::move(document), bytes.size());

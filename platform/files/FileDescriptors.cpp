@@ -65,4 +65,26 @@ Expected<void, FileError> createExclusively(const std::string& path, mode_t mode
     return {};
 }
 
+Expected<void, FileError> flushFolder(const std::string& path) {
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fileFailure(errno, path);
+    const int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (code != 0) return fileFailure(code, path);
+    return {};
+}
+
+Expected<void, FileError> flushFileIn(int folderFd, const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return fileFailure(errno, path);
+    }
+    const int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (code != 0) return fileFailure(code, path);
+    return {};
+}
+
 }  // namespace quorvel::files

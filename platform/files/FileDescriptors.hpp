@@ -32,4 +32,12 @@ bool writeAll(int fd, std::string_view bytes);
 Expected<void, FileError> createExclusively(const std::string& path, mode_t mode,
                                             const std::function<int(int fd)>& fill, bool umaskApplies = false);
 
+/// Flushes the folder at `path` itself (its entries: names made, renamed or removed) to disk,
+/// never through a link. The failure names `path`: it can't be opened, or the flush failed.
+Expected<void, FileError> flushFolder(const std::string& path);
+
+/// Flushes the file `name` of the folder open as `folderFd` to disk, never through a link.
+/// A file moved or removed since it was written needs no flush: that counts as done.
+Expected<void, FileError> flushFileIn(int folderFd, const std::string& folder, const std::string& name);
+
 }  // namespace quorvel::files

@@ -1,8 +1,5 @@
 #include "app/model/sessions/SessionsPart.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -116,6 +113,17 @@ void SessionsPart::startTicking() {
 
 void SessionsPart::saveFinished() { finishedSaved_ = finishedStore_.save(finished_); }
 
+void SessionsPart::saveFinishedLater() {
+    // Behind now: a save of the sessions writes the list first (`SessionSaver::Hooks::ready`).
+    finishedSaved_ = false;
+    if (finishedSaveQueued_) return;
+    finishedSaveQueued_ = true;
+    hops_.later([this] {
+        finishedSaveQueued_ = false;
+        if (!finishedSaved_ && !shutDown_) saveFinished();
+    });
+}
+
 void SessionsPart::saveNow() {
     saveFinished();
     sessionSaver_.saveNow();
@@ -142,15 +150,22 @@ void SessionsPart::checkpointed() {
     }
     if (awaitingCheckpoint_.empty() && unsavedSpoolFiles_.empty()) return;
     // The sessions file's rename reaches the disk before the files it covers leave it, so
-    // not even a power cut leaves those events neither in a file nor marked applied.
-    if (const int folder = ::open(services_.paths.appSupport().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    // not even a power cut leaves those events neither in a file nor marked applied. Unflushed,
+    // they stay for a later save's flush (or the next start, which knows them as applied).
+    if (auto flushed = flushFolder_(services_.paths.appSupport()); !flushed) {
+        if (!folderFlushFailed_) {
+            logger_.error(
+                "Couldn't flush the saved sessions to disk; the files of the events they mark applied "
+                "stay until a flush works: " +
+                flushed.error().message);
+        }
+        folderFlushFailed_ = true;
+        return;
     }
-    for (EventFile& file : awaitingCheckpoint_) filesToRemove_.insert(std::move(file));
+    folderFlushFailed_ = false;
+    for (EventFile& file : awaitingCheckpoint_) filesToRemove_.push_back(std::move(file));
     awaitingCheckpoint_.clear();
-    for (const std::string& name : unsavedSpoolFiles_) filesToRemove_.insert(EventFile{name, false});
+    for (const std::string& name : unsavedSpoolFiles_) filesToRemove_.push_back(EventFile{name, false});
     unsavedSpoolFiles_.clear();
     if (!shutDown_) handleIntakeLater();
 }

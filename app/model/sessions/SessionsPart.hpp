@@ -38,6 +38,7 @@
 #include "kit/engine/HookEvent.hpp"
 #include "kit/engine/QuorvelPaths.hpp"
 #include "kit/engine/StateMachine.hpp"
+#include "platform/files/FileDescriptors.hpp"
 #include "platform/logging/Logger.hpp"
 #include "platform/logging/RepeatedFailureLog.hpp"
 #include "platform/time/Instant.hpp"
@@ -69,9 +70,12 @@ public:
     /// marked yet is never pushed out of it, `UnmarkedRows`) even while a drain ends hundreds
     /// of runs a second.
     static constexpr std::size_t rowsBetweenCheckpoints = 25;
-    /// Handled files waiting for their removal past which a backlog's slices remove some too,
-    /// not only an idle intake: far below the identities the sessions file keeps.
+    /// The most files of handled events left on disk, marked applied or not yet: reaching it,
+    /// the intake saves the sessions and removes files before it handles more. Far below the
+    /// identities the sessions file keeps (`RecentEventIDs::defaultCapacity`), so no file
+    /// outlives the identity by which the next start knows its event, whatever the backlog.
     static constexpr std::size_t filesToRemoveBound = 2000;
+    static_assert(filesToRemoveBound * 4 <= RecentEventIDs::defaultCapacity);
     /// The longest the quit spends removing the files of handled events, in seconds; those
     /// left are known as applied at the next start.
     static constexpr double quitRemovalSeconds = 0.5;
@@ -139,6 +143,9 @@ public:
     void receiveLiveEvent(HookEvent event, std::string keptAs = {});
     /// Saves the FINISHED list as it is now.
     void saveFinished();
+    /// Saves the FINISHED list after the current work (a slice of a backlog), and before any
+    /// save of the sessions marks the events of its new rows applied.
+    void saveFinishedLater();
     /// Saves the FINISHED list and the sessions in progress as they are now, without waiting
     /// for a save's turn: the session manager's request at log-out, after which the process
     /// may be ended without its event loop's end.
@@ -188,8 +195,16 @@ private:
     void takeBackKeptEvents();
     /// `file`'s event was handled: it goes once a save of the sessions marks it applied.
     void handledFrom(EventFile file);
-    /// A save of the sessions worked: the files of the events it covers may go.
+    /// A save of the sessions worked: once their folder is flushed, the files of the events it
+    /// covers may go. A folder that can't be flushed keeps them, with one log line till a
+    /// flush works.
     void checkpointed();
+    /// Files of handled events still on disk, marked applied or not yet.
+    std::size_t handledFilesLeft() const { return awaitingCheckpoint_.size() + filesToRemove_.size(); }
+    /// At `filesToRemoveBound` handled files, saves the sessions when files wait for that
+    /// and removes files until half the bound is left or `sliceEnd` (one at least); whether
+    /// the intake may handle another event.
+    bool makeRoomForHandledFiles(std::chrono::steady_clock::time_point sliceEnd);
     /// Saves the sessions at once when the rows or alerts given since the last save call for
     /// it (`rowsBetweenCheckpoints`, an alert without a row).
     void checkpointIfDue();
@@ -199,9 +214,9 @@ private:
     void handleIntake();
     /// Queues one `handleIntake` after the current work, unless one is queued already.
     void handleIntakeLater();
-    /// Removes handled spool files until `sliceEnd` (at least one); a file that can't be
-    /// removed joins the ones kept.
-    void removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd);
+    /// Removes handled spool files, oldest handled first, until `keep` are left or `sliceEnd`
+    /// (at least one); a file that can't be removed joins the ones kept.
+    void removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd, std::size_t keep = 0);
     /// Removes one handled file; whether it is gone.
     bool removeEventFile(const EventFile& file);
     void refillSpoolBacklog();
@@ -274,8 +289,12 @@ private:
     /// again after the next save, and never read again meanwhile.
     std::set<std::string> unsavedSpoolFiles_;
     /// Files of events handled and marked applied, removed mostly once the intake has nothing
-    /// waiting (`removeHandledSpoolFiles`), oldest first; never read again meanwhile.
-    std::set<EventFile> filesToRemove_;
+    /// waiting (`removeHandledSpoolFiles`), in the order handled; never read again meanwhile.
+    std::deque<EventFile> filesToRemove_;
+    /// The last flush of the application-support folder failed and said so.
+    bool folderFlushFailed_ = false;
+    /// Flushes the application-support folder; replaced only by tests, to make it fail.
+    std::function<Expected<void, files::FileError>(const std::string&)> flushFolder_ = files::flushFolder;
     /// Spooled events skipped as handled already since the backlog was last through.
     std::size_t spooledHandledAlready_ = 0;
     /// Live events handled already as spooled copies: the first said, the rest counted.
@@ -285,6 +304,7 @@ private:
     /// The FINISHED list on disk is the one in memory (its last save worked).
     bool finishedSaved_ = true;
     bool settleQueued_ = false;
+    bool finishedSaveQueued_ = false;
     bool shutDown_ = false;
 
     // Last, so it stops handing over events before anything above goes away.

@@ -148,8 +148,9 @@ void SessionsPart::applyEffects(const std::vector<Effect>& effects, bool live) {
         trimToCap(runs, finishedCap, unmarkedRows_);
         setFinished(std::move(runs));
         // While shutting down, the list is saved once at the end instead. The row follows its
-        // alert at once: a death between the two is the only one that tells it twice.
-        if (!shutDown_) saveFinished();
+        // alert at once: a death between the two is the only one that tells it twice. A row
+        // nobody is told of (a backlog's) waits for the slice's one save.
+        if (!shutDown_) alerted ? saveFinished() : saveFinishedLater();
         ++rowsSinceCheckpoint_;
         recorded = true;
     }

@@ -81,11 +81,22 @@ void SessionsPart::handleIntake() {
     // The spooled event next in turn waits for an accepted event the server still holds: the
     // server hands that over and the intake goes on from there.
     bool heldForServer = false;
+    // Saves of the sessions fail with the bound reached: the spool waits for the one that
+    // works (the tick tries again), live events go on unless an older spooled one waits.
+    bool heldForSave = false;
     while (!shutDown_) {
         // Before a live event goes, the spool is looked at again: a helper that couldn't post
         // an earlier event has spooled it by now.
         if (!liveWaiting_.empty()) refillSpoolBacklog();
         if (spoolBacklog_.empty() && liveWaiting_.empty()) break;
+        if (!makeRoomForHandledFiles(sliceEnd)) {
+            // The removals are behind: they go on in the next slice.
+            if (!filesToRemove_.empty()) break;
+            if (!spoolBacklog_.empty()) {
+                heldForSave = true;
+                break;
+            }
+        }
         const bool spooledNext = !spoolBacklog_.empty() && !acceptedEarlierThan(spoolBacklog_.front().event);
         if (spooledNext) {
             SpooledEvent spooled = std::move(spoolBacklog_.front());
@@ -116,12 +127,28 @@ void SessionsPart::handleIntake() {
     }
     // Removing a file can wait on the disk for milliseconds (a file system that discards
     // freed blocks at once, a busy device): paid per file, it would hold the events behind a
-    // backlog for seconds. They go once the intake is idle, or a few a slice past a bound, so
-    // that no file outlives the identity by which the next start would know its event.
-    if ((intakeIdle || filesToRemove_.size() > filesToRemoveBound) && !shutDown_) removeHandledSpoolFiles(sliceEnd);
-    const bool workLeft = !intakeIdle || !filesToRemove_.empty();
+    // backlog for seconds. They go once the intake is idle, or in step with a backlog past a
+    // bound (`makeRoomForHandledFiles`).
+    if (intakeIdle && !shutDown_) removeHandledSpoolFiles(sliceEnd);
+    const bool workLeft = (!intakeIdle && !heldForSave) || !filesToRemove_.empty();
     if (!workLeft || heldForServer || shutDown_) return;
     handleIntakeLater();
+}
+
+bool SessionsPart::makeRoomForHandledFiles(std::chrono::steady_clock::time_point sliceEnd) {
+    if (handledFilesLeft() < filesToRemoveBound) return true;
+    // The saves that mark events applied come every few rows, but a file's removal may wait
+    // on the disk for milliseconds: paid per event, the removals would fall behind a backlog
+    // until the oldest files outlived the identities the sessions file keeps. So the events
+    // wait for them here, in step, and the drain goes at the pace of the slower of the two.
+    // Down to half the bound: the files marked already go first, and a save, which costs far
+    // more than a removal, marks the rest only when those don't make the room. Each call
+    // saves or removes one at least.
+    const std::size_t target = filesToRemoveBound / 2;
+    if (filesToRemove_.size() <= target && !awaitingCheckpoint_.empty()) sessionSaver_.saveNow();
+    const std::size_t keep = awaitingCheckpoint_.size() >= target ? 0 : target - awaitingCheckpoint_.size();
+    if (filesToRemove_.size() > keep) removeHandledSpoolFiles(sliceEnd, keep);
+    return handledFilesLeft() < filesToRemoveBound;
 }
 
 void SessionsPart::handleIntakeLater() {
@@ -133,11 +160,12 @@ void SessionsPart::handleIntakeLater() {
     });
 }
 
-void SessionsPart::removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd) {
-    // Oldest first (the names begin with their stamps); at least one per slice, so the
-    // removals move on however long the events took.
-    while (!filesToRemove_.empty()) {
-        EventFile file = std::move(filesToRemove_.extract(filesToRemove_.begin()).value());
+void SessionsPart::removeHandledSpoolFiles(std::chrono::steady_clock::time_point sliceEnd, std::size_t keep) {
+    // In the order handled, so the file left longest is always the next to go; at least one
+    // per slice, so the removals move on however long the events took.
+    while (filesToRemove_.size() > keep) {
+        EventFile file = std::move(filesToRemove_.front());
+        filesToRemove_.pop_front();
         // A kept file that can't be removed is never read in this run; one in the spool is
         // tried again after the next save.
         if (!removeEventFile(file) && !file.kept) unsavedSpoolFiles_.insert(std::move(file.name));

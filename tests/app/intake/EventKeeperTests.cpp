@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/intake/EventKeeper.hpp"
 #include "app/intake/HTTPRequest.hpp"
@@ -142,6 +144,37 @@ TEST(EventKeeper, AnEventTheDiskWontTakeIsAnswered503AndStillHandledWhenItsSpool
     }
     EXPECT_EQ(refusals, 2u) << log.text();
     EXPECT_EQ(recoveries, 1u) << log.text();
+}
+
+TEST(EventKeeper, AFlushCoversTheFilesKeptSinceTheLastOneAndNoMore) {
+    testing::TemporaryFolder root;
+    const std::string kept = root / "accepted";
+    // No flush of the keeper's own thread in the test's time: each round is the test's.
+    EventKeeper keeper(kept, 3600);
+    std::vector<std::string> names;
+    for (int index = 0; index < 3; ++index) {
+        HookEvent prompt = HookEvent::make("UserPromptSubmit", "s1", 100 + index);
+        const auto name = keeper.keep(prompt);
+        ASSERT_TRUE(name);
+        names.push_back(*name);
+    }
+    // A file already moved or removed needs no flush and is no failure.
+    fs::remove(fs::path(kept) / names[1]);
+    const EventKeeper::Flush first = keeper.flushKept();
+    EXPECT_EQ(first.files, names);
+    EXPECT_EQ(first.failure, std::nullopt);
+
+    HookEvent stop = HookEvent::make("Stop", "s1", 110);
+    const auto stopName = keeper.keep(stop);
+    ASSERT_TRUE(stopName);
+    EXPECT_EQ(keeper.flushKept().files, std::vector<std::string>{*stopName});
+    EXPECT_TRUE(keeper.flushKept().files.empty());
+
+    // A folder gone since is a flush that failed.
+    HookEvent late = HookEvent::make("Stop", "s2", 120);
+    ASSERT_TRUE(keeper.keep(late));
+    fs::remove_all(kept);
+    EXPECT_TRUE(keeper.flushKept().failure.has_value());
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "app/stores/SessionStore.hpp"
+#include "platform/files/FileDescriptors.hpp"
 #include "tests/app/model/AppModelTestbed.hpp"
 
 namespace quorvel {
@@ -86,17 +88,19 @@ TEST(AppModelIntakeTests, AnEventThatCameBothWaysIsAppliedOnce) {
 TEST(AppModelIntakeTests, LiveEventsWaitBehindAnOlderBacklogAndKeepTheirOrder) {
     AppModelTestbed bed;
     AppModel& model = bed.make();
-    constexpr int runs = 150;
+    // Rows no alert waits for are saved once a slice: a slice handles many.
+    constexpr int runs = 2000;
     for (int index = 0; index < runs; ++index) {
-        const double secondsAgo = 5000 - 10.0 * index;
+        const double secondsAgo = 25000 - 10.0 * index;
         bed.spool(prompt(bed, "s" + std::to_string(index % 7), secondsAgo, "run " + std::to_string(index)),
                   std::to_string(index) + "a.json");
         bed.spool(bed.event("Stop", "s" + std::to_string(index % 7), secondsAgo - 5), std::to_string(index) + "b.json");
     }
     // The first slice runs; the rest waits for the main thread's next turn.
+    testing::SignalCounter handled(model.sessions(), &SessionsPart::machineChanged);
     model.sessions().drainSpool();
     const std::string spool = bed.appSupport() + "/spool";
-    ASSERT_FALSE(std::filesystem::is_empty(spool)) << "the backlog must outlast one slice for this test";
+    ASSERT_LT(handled.count(), 2 * runs) << "the backlog must outlast one slice for this test";
 
     model.sessions().receiveLiveEvent(prompt(bed, "s1", 1, "live"));
     model.sessions().receiveLiveEvent(bed.event("Stop", "s1", 0));
@@ -155,6 +159,86 @@ TEST(AppModelIntakeTests, TheFilesOfABacklogGoOnlyOnceItsEventsAreHandled) {
     // Then they go, each once: nothing is read again meanwhile.
     EXPECT_TRUE(std::filesystem::is_empty(spool));
     EXPECT_EQ(model.sessions().machine().sessions.size(), 1u);
+}
+
+/// The identities `sessions.json` marks applied.
+std::set<std::string> savedIdentities(const AppModelTestbed& bed) {
+    const auto text = files::readFile(bed.appSupport() + "/sessions.json");
+    std::set<std::string> ids;
+    if (!text) return ids;
+    for (const json::Json& id : json::parse(*text).at("handledEventIDs")) ids.insert(id.get<std::string>());
+    return ids;
+}
+
+TEST(AppModelIntakeTests, ABacklogKeepsTheFilesOfHandledEventsBoundedAndAQuitLeavesNoneItsSaveDoesntMark) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make();
+    constexpr int events = 3 * int(SessionsPart::filesToRemoveBound);
+    for (int index = 0; index < events; ++index) {
+        // Cheap events: a prompt now and then, tools between.
+        HookEvent made = bed.event(index % 50 == 0 ? "UserPromptSubmit" : "PreToolUse", "s" + std::to_string(index % 5),
+                                   9000 - index * 0.01);
+        made.eventID = identity(index);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.json", index);
+        bed.spool(made, name);
+    }
+    // Were their removals to fall behind, the oldest files would outlive their identities in a
+    // backlog larger than the sessions file keeps: a death would apply them again.
+    const std::string spool = bed.appSupport() + "/spool";
+    int handled = 0;
+    std::size_t mostHandledFilesLeft = 0;
+    QObject::connect(&model.sessions(), &SessionsPart::machineChanged, [&] {
+        if (++handled % 250 != 0) return;
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(spool)) ++files;
+        mostHandledFilesLeft = std::max(mostHandledFilesLeft, files - std::size_t(events - handled));
+    });
+    model.sessions().drainSpool();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (handled < events * 2 / 3 && std::chrono::steady_clock::now() < giveUp) QCoreApplication::sendPostedEvents();
+    // A quit whose removals run out of time leaves only files whose events it marks applied.
+    model.shutDown();
+    ASSERT_LT(handled, events) << "the backlog must outlast the quit for this test";
+    EXPECT_LE(mostHandledFilesLeft, SessionsPart::filesToRemoveBound);
+    const std::set<std::string> marked = savedIdentities(bed);
+    int unmarked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(spool)) {
+        const auto event = json::decodeJson<HookEvent>(*files::readFile(entry.path().string()));
+        ASSERT_TRUE(event && event->eventID);
+        unmarked += marked.contains(*event->eventID) ? 0 : 1;
+    }
+    EXPECT_EQ(unmarked, events - handled);
+}
+
+TEST(AppModelIntakeTests, AFolderThatCantBeFlushedKeepsTheFilesItsSaveCoversAndSaysSoOnce) {
+    AppModelTestbed bed;
+    AppModel& model = bed.make();
+    auto& flushFolder = SessionsPartTestAccess::flushFolder(model.sessions());
+    flushFolder = [](const std::string& path) -> Expected<void, files::FileError> {
+        return files::fileFailure(EIO, path);
+    };
+    for (int index = 0; index < 3; ++index) {
+        HookEvent failed = failedCommand(bed, 30 - index, identity(index));
+        failed.command = "make " + std::to_string(index);
+        bed.spool(failed, std::to_string(index) + ".json");
+    }
+    model.sessions().drainSpool();
+    // A power cut after the save could lose its rename: the files stay, however many saves.
+    for (int save = 0; save < 3; ++save) {
+        model.sessions().saveNow();
+        settle();
+    }
+    EXPECT_EQ(bed.model->sessions().finished().size(), 3u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bed.appSupport() + "/spool"), {}), 3);
+    int said = 0;
+    for (const std::string& line : bed.log.lines("App")) said += line.find("Couldn't flush") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    // The first flush that works lets them go.
+    flushFolder = files::flushFolder;
+    model.sessions().saveNow();
+    settle();
+    EXPECT_TRUE(std::filesystem::is_empty(bed.appSupport() + "/spool"));
 }
 
 TEST(AppModelIntakeTests, ASpoolFileThatOutlivedItsRunIsNotAppliedAgainAndSaysSoOnce) {
@@ -220,12 +304,15 @@ TEST(AppModelIntakeTests, AStampFarAheadOfTheClockCountsAsTheTimeTheAppReadIt) {
 TEST(AppModelIntakeTests, LiveEventsStillWaitingAtQuitGoBackToTheSpool) {
     AppModelTestbed bed;
     AppModel& model = bed.make();
-    for (int index = 0; index < 200; ++index) {
-        HookEvent failed = failedCommand(bed, 3000 - index, std::nullopt);
+    constexpr int events = 4000;
+    for (int index = 0; index < events; ++index) {
+        HookEvent failed = failedCommand(bed, 5000 - index, std::nullopt);
         failed.command = "make " + std::to_string(index);
         bed.spool(failed, std::to_string(index) + ".json");
     }
+    testing::SignalCounter handled(model.sessions(), &SessionsPart::machineChanged);
     model.sessions().drainSpool();
+    ASSERT_LT(handled.count(), events) << "the backlog must outlast one slice for this test";
     const std::string lateID = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     model.sessions().receiveLiveEvent(failedCommand(bed, 0, lateID));
     model.shutDown();

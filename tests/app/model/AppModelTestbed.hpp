@@ -38,6 +38,8 @@ struct PhonePartTestAccess {
 
 struct SessionsPartTestAccess {
     static const QTimer& ticker(const SessionsPart& sessions) { return sessions.ticker_; }
+    /// How the sessions' folder is flushed after a save: a test's stand-in makes it fail.
+    static auto& flushFolder(SessionsPart& sessions) { return sessions.flushFolder_; }
 };
 
 /// The model's state that only tests look at.
