@@ -248,7 +248,7 @@ bool SessionStore::save(const StateMachine& machine, const RecentEventIDs& handl
         bytes = dumpWithIdentities(document, handled);
         if (bytes.size() > maxFileBytes) {
             document["handledEventIDs"] =
-                Saved{now, 0, {}, {handled.begin(), handled.end()}}.encode()["handledEventIDs"];
+                Saved{now, 0, {}, {handled.begin(), handled.end()}, {}}.encode()["handledEventIDs"];
             list = json::Json::array();
             bytes = json::dump(document);
             bytes = fittedToReadLimit(machine, std::move(document), bytes.size());
