@@ -34,8 +34,9 @@ TEST_F(AppReliabilityTests, OnAFullDiskSpooledEventsStayUntilSavedAndARestartWit
     }
 
     ASSERT_TRUE(app.start());
-    // Every event handled, every save refused.
-    ASSERT_TRUE(waitFor([&] { return app.logLinesWith("Couldn't save the finished list: No space left") >= 20; }))
+    // Every event handled and its row's save refused: a backlog's rows are saved once a slice,
+    // and the tick tries the refused save again once the drain's slices are through.
+    ASSERT_TRUE(waitFor([&] { return app.logLinesWith("Couldn't save the finished list: No space left") >= 2; }))
         << app.logText();
     EXPECT_EQ(app.terminateWithin(5s), std::optional<int>(0)) << app.logText();
     EXPECT_EQ(entriesIn(app.spool()), 20u);
