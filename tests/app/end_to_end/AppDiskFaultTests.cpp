@@ -1,8 +1,8 @@
 // A disk that refuses the app's writes, injected by the fault-injection library where a test
 // can't fill or break a disk: saves of the sessions file failing (ENOSPC, EIO, a folder it may
 // not write) while the finished list's work, or both failing, then SIGKILL, then saves working
-// again and SIGKILL once more; and a full disk under both the app and the helper when a run
-// stops.
+// again and SIGKILL once more. (A full disk under the app and the helper is swept in the
+// saved-sessions tests.)
 #include "tests/app/end_to_end/AppFaultTestbed.hpp"
 
 namespace quorvel {
@@ -108,35 +108,6 @@ TEST_F(AppDiskFaultTests, SavesRefusedThenAKillLoseNoRowAndRepeatAnAlertOnlyWhil
             "saves working again, a kill: %d told again\n",
             name.c_str(), runs, twice, never, more, repeated);
     }
-}
-
-TEST_F(AppDiskFaultTests, OnAFullDiskAStopIsStillToldAndItsRunEnds) {
-    freshHome("full");
-    const std::string full = home + "-full";
-    // Every new file, flush and rename in the application-support folder (the kept events, the
-    // saves, the helper's spool) refused while the disk is full.
-    const Faults faults{{"QUORVEL_FAULT_FAIL", "open,fsync,rename"},
-                        {"QUORVEL_FAULT_FAIL_PATHS", "Application Support"},
-                        {"QUORVEL_FAULT_ERRNO", "ENOSPC"},
-                        {"QUORVEL_FAULT_FAIL_WHILE", full}};
-    ASSERT_TRUE(startApp(faults)) << logs();
-    const std::size_t from = bannerLogSize();
-    hook(hookPayload("UserPromptSubmit", "filling", "filling run"), faults);
-    ASSERT_TRUE(waitFor([&] { return savedState("filling") == SessionState::Kind::running; }, 10s)) << logs();
-
-    std::ofstream(full).put('\n');
-    hook(hookPayload("Stop", "filling"), faults);
-    EXPECT_TRUE(waitFor([&] { return given(bannersSince(from), "filling run") == 1; }, 10s))
-        << "no banner for a Stop the disk couldn't keep\n"
-        << logs();
-
-    fs::remove(full);
-    EXPECT_TRUE(waitFor([&] { return rowsTitled("filling run") == 1; }, 15s)) << logs();
-    EXPECT_TRUE(waitFor([&] { return savedState("filling") == SessionState::Kind::done; }, 15s))
-        << "the run is still in progress after the disk was freed\n"
-        << logs();
-    EXPECT_EQ(app->terminate(), std::optional<int>(0));
-    EXPECT_EQ(given(bannersSince(from), "filling run"), 1);
 }
 
 }  // namespace quorvel

@@ -250,20 +250,6 @@ protected:
         return int(std::count_if(rows.begin(), rows.end(), [&](const FinishedRun& run) { return run.title == title; }));
     }
 
-    /// The saved session `id`'s state, once the sessions file holds it.
-    std::optional<SessionState::Kind> savedState(const std::string& id) const {
-        const auto text = files::readFile(paths().appSupport() + "/sessions.json");
-        if (!text) return std::nullopt;
-        try {
-            const json::Json saved = json::parse(*text);
-            for (const json::Json& element : saved.at("sessions")) {
-                if (element.at("id") == id) return Session::decode(element).state.kind();
-            }
-        } catch (const std::exception&) {
-        }
-        return std::nullopt;
-    }
-
     /// What the round's app and helper logged, for a failure's message.
     std::string logs() const {
         return app->logText() + testing::fileText(home + "/started.log") + testing::fileText(paths().hookLog()) +

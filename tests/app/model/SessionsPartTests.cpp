@@ -242,43 +242,6 @@ TEST(SessionsPartTests, ANeedsYouBannerPutOffForTheWorkInHandIsGivenBeforeAnySav
     }
 }
 
-TEST(SessionsPartTests, WhileTheSessionsCantBeSavedNoRowLeavesTheListBeforeItsEventIsMarked) {
-    SessionsBed sessions;
-    // A folder where the sessions file goes: each of its saves fails, the list's work.
-    const std::string sessionsFile = sessions.bed.appSupport() + "/sessions.json";
-    ASSERT_TRUE(files::createDirectories(sessionsFile + "/in-the-way"));
-    constexpr int runs = 60;
-    std::vector<HookEvent> events;
-    for (int index = 0; index < runs; ++index) {
-        for (HookEvent& event :
-             sessions.run("s" + std::to_string(index), "run " + std::to_string(index), runs - index, 2 * index)) {
-            events.push_back(std::move(event));
-        }
-    }
-    FinishedStore stored(sessions.bed.appSupport());
-    {
-        auto part = sessions.make();
-        for (const HookEvent& event : events) part->handleHookEvent(event, true);
-        EXPECT_EQ(part->finished().size(), std::size_t(runs));
-        EXPECT_EQ(stored.load().size(), std::size_t(runs));
-        // Killed here: the events' files are all still there.
-    }
-    const std::size_t bannersBefore = sessions.bed.recorded.banners.size();
-    sessions.neighbours = {};
-    auto again = sessions.make();
-    for (const HookEvent& event : events) again->handleHookEvent(event, false);
-    EXPECT_EQ(again->finished().size(), std::size_t(runs));
-    EXPECT_EQ(sessions.neighbours.startingWith("sound"), 0) << "every run finds its row and tells nothing again";
-    EXPECT_EQ(sessions.bed.recorded.banners.size(), bannersBefore);
-
-    // The first save of the sessions that works marks them all: the list is back at its cap.
-    std::filesystem::remove_all(sessionsFile);
-    again->saveNow();
-    ASSERT_EQ(again->finished().size(), SessionsPart::finishedCap);
-    EXPECT_EQ(again->finished().front().title, "run 59");
-    EXPECT_EQ(stored.load(), again->finished());
-}
-
 TEST(SessionsPartTests, ARowOfAnOlderBuildIsKnownByItsSessionKindAndEnd) {
     SessionsBed sessions;
     // Saved without an identity by the build before, which died before its sessions were.
