@@ -322,10 +322,16 @@ TEST_F(AppKillSweepTests, KilledLateInADrainLargerThanTheIdentitiesKeptNoRunIsRe
     for (const GivenBanner& banner : bannersSince(from)) ++told[titleOf(banner)];
     std::map<std::string, int> toldAfter;
     for (const GivenBanner& banner : bannersSince(restartedAt)) ++toldAfter[titleOf(banner)];
+    // The last banner before the kill may lack its row: the kill fell between the two, and
+    // the restart records that run for the first time. Any other run told before the kill and
+    // missing from the list then had its row saved and lost.
+    const std::vector<GivenBanner> given = bannersSince(from);
+    const std::size_t givenBefore = given.size() - bannersSince(restartedAt).size();
+    const std::string lastBeforeTheKill = givenBefore > 0 ? titleOf(given[givenBefore - 1]) : std::string();
     int recordedTwice = 0;
     for (const std::string& run : listedAfter) {
         const bool toldBefore = told[run] > toldAfter[run];
-        if (toldBefore && !listedAtTheKill.contains(run)) ++recordedTwice;
+        if (toldBefore && !listedAtTheKill.contains(run) && run != lastBeforeTheKill) ++recordedTwice;
     }
     int never = 0;
     int twice = 0;
